@@ -1,0 +1,1 @@
+// Keeps the engine core non-empty until its first real sources are listed.
