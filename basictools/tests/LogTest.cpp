@@ -1,6 +1,7 @@
 #include "CaptureStdout.h"
 #include "Log.h"
 #include "LogMacros.h"
+#include "LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,7 @@ protected:
     void SetUp() override { CLog::DestroyInstance(); }
     void TearDown() override { CLog::DestroyInstance(); }
 
-    static CLog* ConsoleLog(bool colours = false, bool csv = false)
-    {
-        CLog* log = CLog::GetInstance();
-        log->WithConfigLocked([&](CLog::Config& config) {
-            config.mLogInRelease = true;
-            config.mOutputColors = colours;
-            config.mCsvFormat = csv;
-        });
-        return log;
-    }
+    static CLog* ConsoleLog(bool colours = false, bool csv = false) { return Testing::SwitchConsoleLogOn(colours, csv); }
 };
 
 struct RecordingOutput : CLog::Output

@@ -1,6 +1,7 @@
 // Concurrency of the logger; meaningful under ThreadSanitizer (-DFENMAR_SANITIZE=thread).
 #include "CaptureStdout.h"
 #include "Log.h"
+#include "LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,6 @@ struct CountingOutput : CLog::Output
     std::atomic<int> count {0};
     void WriteLine(const std::string&) override { count.fetch_add(1, std::memory_order_relaxed); }
 };
-
-void SwitchConsoleOn(CLog* log)
-{
-    log->WithConfigLocked([](CLog::Config& config) {
-        config.mLogInRelease = true;
-        config.mOutputColors = false;
-    });
-}
 } // namespace
 
 class LogThreadTest : public ::testing::Test
@@ -37,8 +30,7 @@ protected:
 
 TEST_F(LogThreadTest, NewCategoriesFromManyThreads)
 {
-    CLog* log = CLog::GetInstance();
-    SwitchConsoleOn(log);
+    CLog* log = Testing::SwitchConsoleLogOn();
     constexpr int kThreads = 8;
     constexpr int kCategoriesPerThread = 50;
     std::vector<std::thread> threads;
@@ -59,8 +51,7 @@ TEST_F(LogThreadTest, NewCategoriesFromManyThreads)
 
 TEST_F(LogThreadTest, LoggingDuringConfigurationLoads)
 {
-    CLog* log = CLog::GetInstance();
-    SwitchConsoleOn(log);
+    CLog* log = Testing::SwitchConsoleLogOn();
     std::atomic<bool> stop {false};
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
@@ -88,8 +79,7 @@ TEST_F(LogThreadTest, LoggingDuringConfigurationLoads)
 
 TEST_F(LogThreadTest, RemovingTheReceiverWhileLogging)
 {
-    CLog* log = CLog::GetInstance();
-    SwitchConsoleOn(log);
+    CLog* log = Testing::SwitchConsoleLogOn();
     std::atomic<bool> stop {false};
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)

@@ -1,5 +1,6 @@
 #include "CaptureStdout.h"
 #include "Log.h"
+#include "LogTestSupport.h"
 #include "StringUtils.h"
 
 #include <gtest/gtest.h>
@@ -125,12 +126,8 @@ TEST(StringUtils, NaturalLessOrdering)
 
 TEST(StringUtils, NaturalLessLogsOverflowingDigitRuns)
 {
-    CLog::DestroyInstance();
-    CLog* log = CLog::GetInstance();
-    log->WithConfigLocked([](CLog::Config& config) {
-        config.mLogInRelease = true;
-        config.mOutputColors = false;
-    });
+    Testing::FreshLogger fresh;
+    Testing::SwitchConsoleLogOn();
     Testing::CaptureStdout capture;
     const std::string huge = "x99999999999999999999"; // 20 digits: over 2^63
     EXPECT_TRUE(NaturalLess("x5", huge));
@@ -140,7 +137,6 @@ TEST(StringUtils, NaturalLessLogsOverflowingDigitRuns)
         << capture.Text();
     // both overflow: raw character decides
     EXPECT_FALSE(NaturalLess(huge + "1", huge + "0"));
-    CLog::DestroyInstance();
 }
 
 TEST(StringUtils, ParseVersionTable)
@@ -161,12 +157,8 @@ TEST(StringUtils, ParseVersionTable)
 
 TEST(StringUtils, ParseVersionLogsAtNotice)
 {
-    CLog::DestroyInstance();
-    CLog* log = CLog::GetInstance();
-    log->WithConfigLocked([](CLog::Config& config) {
-        config.mLogInRelease = true;
-        config.mOutputColors = false;
-    });
+    Testing::FreshLogger fresh;
+    CLog* log = Testing::SwitchConsoleLogOn();
     log->SetCategoryLevel("common", CLog::kNotice);
     Testing::CaptureStdout capture;
     ParseVersion("");
@@ -176,7 +168,6 @@ TEST(StringUtils, ParseVersionLogsAtNotice)
     EXPECT_NE(text.find("| notice  | Version provided with more than 3 numbers. Be careful, comparison is only performed on the 3 first numbers\n"),
               std::string::npos)
         << text;
-    CLog::DestroyInstance();
 }
 
 TEST(StringUtils, HexToBytesTable)
