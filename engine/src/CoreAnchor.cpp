@@ -1,1 +1,0 @@
-// Keeps the engine core non-empty until its first real sources are listed.

@@ -1,0 +1,376 @@
+#include "fenmarProcessor.h"
+
+#include <cstring>
+
+namespace Ostrand::FenmarSynth
+{
+using namespace Halvorn::Processor;
+
+namespace
+{
+constexpr int32_t kNumOutputs = 2;
+constexpr int32_t kNumFeedbackOutputs = 1;
+constexpr int32_t kHandlerLogError = 2;
+
+void FillCommonInfo(Info_V3& info, int32_t version)
+{
+    info.mParameterNumber = 0; // published by Init
+    info.mNumOutputs = kNumOutputs;
+    info.mNumInputs = 0;
+    info.mNumFeedbackOutputs = kNumFeedbackOutputs;
+    info.mBlockSize = fenmarProcessor::kBlockSize;
+    info.mVersion = version;
+}
+} // namespace
+
+fenmarProcessor::fenmarProcessor()
+{
+    FillInfoRecords();
+    mHandler = nullptr;
+
+    // mTuning registered with the microtuning service on construction; it deregisters when the
+    // processor is destroyed.
+    const ProcessSetup setup { kDefaultSampleRate };
+    Setup(&setup);
+}
+
+fenmarProcessor::~fenmarProcessor() = default;
+
+void fenmarProcessor::FillInfoRecords()
+{
+    FillCommonInfo(mInfo, 3);
+    FillCommonInfo(mInfo_V4, 4);
+    mInfo_V4.mNumAuxBuffers = 0;
+    FillCommonInfo(mInfo_V5, kInterfaceVersion);
+    mInfo_V5.mNumAuxBuffers = 0;
+    mInfo_V5.mNoMidiOutput = 0;
+}
+
+const Info* fenmarProcessor::GetInfo()
+{
+    return &mInfo_V5;
+}
+
+bool fenmarProcessor::ProcessV1(ProcessData*)
+{
+    return false;
+}
+
+bool fenmarProcessor::Setup(const ProcessSetup* setup)
+{
+    if (setup == nullptr)
+    {
+        return false;
+    }
+    const float rate = setup->sampleRate;
+    if (!(rate > 0.0f)) // also refuses NaN
+    {
+        if (mHandler != nullptr)
+        {
+            mHandler->Log("## Fenmar V Processor - Invalid sample rate.", kHandlerLogError);
+        }
+        return false;
+    }
+    if (rate == mSampleRate)
+    {
+        return true;
+    }
+    mSampleRate = rate;
+
+    // The caller learns the new rate through the "OscopeSampleRate" notice.
+    PostDataNotice(int32_t(Table::kOscopeSampleRate), Table::kOscopeSampleRateSize, &mSampleRate);
+
+    // Rate-dependent set-up of the synthesiser, resampler, output stage and effects, and the
+    // re-application of every stored parameter, come with those parts of the engine.
+    return true;
+}
+
+bool fenmarProcessor::Init(IProcessorHandler* handler)
+{
+    const int32_t count = GetParameterCount();
+    mInfo.mParameterNumber = count;
+    mInfo_V4.mParameterNumber = count;
+    mInfo_V5.mParameterNumber = count;
+    mHandler = handler;
+    return Reset();
+}
+
+bool fenmarProcessor::Terminate()
+{
+    return OnTerminate();
+}
+
+bool fenmarProcessor::ReservedOp1()
+{
+    return true;
+}
+
+bool fenmarProcessor::ReservedOp2()
+{
+    return true;
+}
+
+bool fenmarProcessor::GetParameterValue(uint32_t index, float* value)
+{
+    if (value == nullptr || index >= Table::kValueCount)
+    {
+        return false;
+    }
+    if (index == Table::kMtsHasMaster)
+    {
+        // Answered live: a tuning master may connect or leave at any time.
+        *value = mTuning.HasMaster() ? 1.0f : 0.0f;
+        return true;
+    }
+    *value = mValues[index];
+    return true;
+}
+
+bool fenmarProcessor::SetParameterValue(uint32_t index, float value)
+{
+    if (index >= Table::kValueCount)
+    {
+        return false; // data blocks go through SetParameterData
+    }
+    // Clamp to the normalised range; NaN (compares false everywhere) becomes 0.
+    const float v = value > 1.0f ? 1.0f : (value >= 0.0f ? value : 0.0f);
+    if (v == mValues[index] && index != Table::kAllNotesOff)
+    {
+        return true;
+    }
+    if (!ApplyParameter(index, v))
+    {
+        return false;
+    }
+    mValues[index] = v;
+    return true;
+}
+
+bool fenmarProcessor::ApplyParameter(uint32_t, float) noexcept
+{
+    // The per-index dispatch to the synthesiser, the modulation matrix, the sequencer, the
+    // arpeggiator and the effect rack comes with those parts; every index is accepted.
+    return true;
+}
+
+bool fenmarProcessor::GetParameterData(uint32_t index, void* dst, uint32_t* size)
+{
+    const uint32_t blockSize = Table::GetDataBlockSize(index);
+    if (blockSize == 0 || dst == nullptr || size == nullptr || *size != blockSize)
+    {
+        return false;
+    }
+    if (index == Table::kAlgMatrix)
+    {
+        std::memcpy(dst, mAlgMatrix.data(), blockSize);
+    }
+    else if (index < Table::kLevelScaleDataFirst + Table::kOperatorCount)
+    {
+        std::memcpy(dst, mLevelScaleData[index - Table::kLevelScaleDataFirst].data(), blockSize);
+    }
+    else if (index == Table::kOscopeFreq)
+    {
+        std::memcpy(dst, mOscopeFreq.data(), blockSize);
+    }
+    else if (index == Table::kOscopeSampleRate)
+    {
+        std::memcpy(dst, &mSampleRate, blockSize);
+    }
+    else
+    {
+        std::memset(dst, 0, blockSize); // "OscopeStream" reads back as zeros
+    }
+    return true;
+}
+
+bool fenmarProcessor::SetParameterData(uint32_t index, const uint8_t* src, int32_t* size)
+{
+    const uint32_t blockSize = Table::GetDataBlockSize(index);
+    if (blockSize == 0 || src == nullptr || size == nullptr || *size < 0 || uint32_t(*size) != blockSize)
+    {
+        return false;
+    }
+    if (index == Table::kAlgMatrix)
+    {
+        // The routing is compiled from the unpacked rows once the operators exist.
+        std::memcpy(mAlgMatrix.data(), src, blockSize);
+    }
+    else if (index < Table::kLevelScaleDataFirst + Table::kOperatorCount)
+    {
+        // The per-key level table is built from the curve once the operators exist.
+        std::memcpy(mLevelScaleData[index - Table::kLevelScaleDataFirst].data(), src, blockSize);
+    }
+    // The oscilloscope blocks are outputs of the engine: accepted, nothing stored.
+    return true;
+}
+
+bool fenmarProcessor::GetParameterInfo(uint32_t index, ParamInfo* info)
+{
+    return info != nullptr && Table::Describe(index, *info);
+}
+
+bool fenmarProcessor::GetParameterInfoWithId(uint32_t index, int32_t* id, ParamInfo* info)
+{
+    if (id == nullptr || !GetParameterInfo(index, info))
+    {
+        return false;
+    }
+    *id = int32_t(index);
+    return true;
+}
+
+int32_t fenmarProcessor::GetVersion()
+{
+    return kInterfaceVersion;
+}
+
+int32_t fenmarProcessor::GetParameterCount()
+{
+    return int32_t(Table::kParameterCount);
+}
+
+bool fenmarProcessor::ProcessV2(ProcessData*)
+{
+    return false;
+}
+
+bool fenmarProcessor::OnMidiEvent(const MIDIPacket*)
+{
+    return true;
+}
+
+bool fenmarProcessor::Reset()
+{
+    // The smoothed outputs (operator gains and pans, output volume, effect-chain levels,
+    // master volume) snap to their rest values here once they exist.
+    return true;
+}
+
+bool fenmarProcessor::OnTerminate()
+{
+    return true;
+}
+
+bool fenmarProcessor::ReservedOp3()
+{
+    return false;
+}
+
+bool fenmarProcessor::BeginBlock()
+{
+    return true;
+}
+
+bool fenmarProcessor::EndParameterChanges()
+{
+    return true;
+}
+
+bool fenmarProcessor::GetOutputParameterChanges(ParameterPacket** list, int32_t* count)
+{
+    if (list != nullptr)
+    {
+        *list = nullptr;
+    }
+    if (count != nullptr)
+    {
+        *count = 0;
+    }
+    return true;
+}
+
+bool fenmarProcessor::GetOutputDataChanges(DataPacket** list, uint32_t* count)
+{
+    if (list == nullptr || count == nullptr)
+    {
+        return false;
+    }
+    mDataNotices.HandOut(list, count);
+    return true;
+}
+
+bool fenmarProcessor::GetOutputMidiEvents(MIDIPacket** list, uint32_t* count)
+{
+    if (list == nullptr || count == nullptr)
+    {
+        return false;
+    }
+    mMidiOut.HandOut(list, count);
+    return true;
+}
+
+uint32_t fenmarProcessor::GetBlockSize(float)
+{
+    return uint32_t(mInfo.mBlockSize);
+}
+
+bool fenmarProcessor::ProcessV3(ProcessData*)
+{
+    return false;
+}
+
+bool fenmarProcessor::Process(ProcessData* data)
+{
+    if (data == nullptr)
+    {
+        return true;
+    }
+    // Rendering (voices, resampler, output stage, effects) comes with the synthesiser; until
+    // then every block is silent.
+    WriteSilence(*data);
+    return true;
+}
+
+int32_t fenmarProcessor::GetLatency()
+{
+    return mInfo_V5.mBlockSize + GetExtraLatency();
+}
+
+int32_t fenmarProcessor::GetExtraLatency()
+{
+    return 0;
+}
+
+void fenmarProcessor::PostDataNotice(int32_t index, uint64_t size, const void* data) noexcept
+{
+    // One notice per data parameter: a second change before the hand-out refreshes the first.
+    DataPacket* pending = mDataNotices.FindPending([index](const DataPacket& p) { return p.index == index; });
+    if (pending != nullptr)
+    {
+        pending->size = size;
+        pending->data = data;
+        return;
+    }
+    DataPacket notice;
+    notice.index = index;
+    notice.size = size;
+    notice.data = data;
+    mDataNotices.Push(notice);
+}
+
+void fenmarProcessor::WriteSilence(const ProcessData& data) noexcept
+{
+    const size_t bytes = size_t(data.numFrames) * sizeof(float);
+    if (data.outputs != nullptr)
+    {
+        for (uint32_t c = 0; c < data.numOutputs; ++c)
+        {
+            if (data.outputs[c] != nullptr)
+            {
+                std::memset(data.outputs[c], 0, bytes);
+            }
+        }
+    }
+    if (data.feedback != nullptr)
+    {
+        for (uint32_t c = 0; c < data.numFeedback; ++c)
+        {
+            if (data.feedback[c] != nullptr)
+            {
+                std::memset(data.feedback[c], 0, bytes);
+            }
+        }
+    }
+}
+
+} // namespace Ostrand::FenmarSynth
