@@ -32,8 +32,8 @@ CLog::CLog()
 
 CLog::~CLog()
 {
-    // The file stream closes with mConfig; whoever redirected standard output into it restores
-    // standard output before destroying the logger.
+    // Standard output is handed back (by the redirect member, destroyed first) before the log
+    // file closes with mConfig.
 }
 
 const char* CLog::LevelName(Level level)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -158,6 +159,38 @@ public:
     /** Time zero of the elapsed column and of time-stamped log file names. */
     std::chrono::system_clock::time_point GetStartTime() const { return mStartTime; }
 
+    /**
+     * Loads a log configuration file ("log.conf" lines: "key value", category thresholds, comments)
+     * and names and opens the log file, into which standard output is then redirected. Replaces
+     * the whole configuration when the file can be read; a non-empty `defaultOutputFile`
+     * overrides its "OutputFile". All messages go to standard output. Takes the configuration
+     * lock for the whole load. Message thread.
+     * @param reportMissing say so when `confPath` cannot be read
+     */
+    void ParseConfFile(const std::string& confPath, const std::string& defaultOutputFile, bool verbose,
+                       bool reportMissing);
+
+    /** ParseConfFile without a default output file. Message thread. */
+    void LoadConfFile(const std::string& confPath, bool verbose, bool reportMissing);
+
+    /**
+     * Counts one more user of the logger (a plug-in instance). The first user of the process looks
+     * "log.conf" up in the resource folders and loads it. Any thread.
+     */
+    static void Acquire();
+
+    /**
+     * Counts one user less. The last one destroys the logger (standard output gets its former
+     * destination back) and gets true. Any thread, once no other thread logs.
+     */
+    static bool Release();
+
+    /**
+     * The time stamp put into log file names: the local time of `time` as ctime() writes it,
+     * rearranged as year first, blanks as "_" and ":" as "-" ("2026_Dec__6_03-22-55").
+     */
+    static std::string FormatFileTimeStamp(std::time_t time);
+
     const uint8_t mCategoryWidth = 11;
 
 protected:
@@ -176,6 +209,33 @@ private:
     std::mutex mOutputMutex;            // the receiver, while it is called or replaced
     std::atomic<bool> mLogInReleaseFlag {false};
     std::atomic<bool> mFileOutputFlag {false};
+
+    /** Points std::cout at the log file's buffer and gives it back, at the latest when destroyed. */
+    class StdoutRedirect
+    {
+    public:
+        StdoutRedirect() = default;
+        StdoutRedirect(const StdoutRedirect&) = delete;
+        StdoutRedirect& operator=(const StdoutRedirect&) = delete;
+        ~StdoutRedirect() { Restore(); }
+
+        /** Sends std::cout to `target`, remembering the first destination it replaces. */
+        void Redirect(std::streambuf* target);
+        /** Gives std::cout its remembered destination back, if it still points at ours. */
+        void Restore();
+
+    private:
+        std::streambuf* mSaved = nullptr;
+        std::streambuf* mTarget = nullptr;
+    };
+
+    void ParseConfFileLocked(const std::string& confPath, const std::string& defaultOutputFile, bool verbose,
+                             bool reportMissing);
+    void NameOutputFile(bool verbose);
+    void OpenOutputFile(bool verbose);
+
+    // Declared last so that it is destroyed first: standard output leaves the file before it closes.
+    StdoutRedirect mStdoutRedirect;
 };
 
 } // namespace Halvorn
