@@ -1,0 +1,20 @@
+#pragma once
+
+#include "math/mapping/IPotardMapping.h"
+
+namespace Halvorn::MappingTools
+{
+
+/**
+ * The mixer-time knob curve (tag "MixerTime"): straight lines through 10 fixed points, slow at the
+ * start and fast at the end. Positions outside 0..1 give 0 or 1. Any thread.
+ */
+class MixerTimeMapping final : public IPotardMapping
+{
+public:
+    float Map(float position) const override;
+    float Unmap(float value) const override;
+    void MapBlock(float* values, uint32_t count) const override;
+};
+
+} // namespace Halvorn::MappingTools
