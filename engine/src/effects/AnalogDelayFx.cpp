@@ -103,19 +103,12 @@ void AnalogDelayFx::UpdateCoefficients(float rate) noexcept
 void AnalogDelayFx::Process(const float* inL, const float* inR, float* wetL, float* wetR, int frames,
                             const FxContext& context) noexcept
 {
-    const float rate = context.sampleRate;
-    if (!(rate >= 1.0f) || !std::isfinite(rate))
-    {
-        // No usable rate: stay silent and leave the state as it is.
-        std::fill(wetL, wetL + std::max(frames, 0), 0.0f);
-        std::fill(wetR, wetR + std::max(frames, 0), 0.0f);
+    if (!SilenceWithoutRate(wetL, wetR, frames, context))
         return;
-    }
-    for (int done = 0; done < frames; done += kFxBlockFrames)
-    {
-        const int n = std::min(kFxBlockFrames, frames - done);
+    const float rate = context.sampleRate;
+    ForEachFxSlice(frames, [&](int done, int n) {
         ProcessBlock(inL + done, inR + done, wetL + done, wetR + done, n, rate);
-    }
+    });
 }
 
 void AnalogDelayFx::ProcessBlock(const float* inL, const float* inR, float* wetL, float* wetR, int frames,

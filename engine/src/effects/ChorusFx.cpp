@@ -92,13 +92,9 @@ void ChorusFx::Clear() noexcept
 void ChorusFx::Process(const float* inL, const float* inR, float* wetL, float* wetR, int frames,
                        const FxContext& context) noexcept
 {
-    const float rate = context.sampleRate;
-    if (!(rate >= 1.0f) || !std::isfinite(rate))
-    {
-        std::fill(wetL, wetL + std::max(frames, 0), 0.0f);
-        std::fill(wetR, wetR + std::max(frames, 0), 0.0f);
+    if (!SilenceWithoutRate(wetL, wetR, frames, context))
         return;
-    }
+    const float rate = context.sampleRate;
     if (mDirty)
     {
         mSmoothing = 1.0f - std::exp(-1.0f / (0.02f * rate));

@@ -123,18 +123,11 @@ float DigiDelayFx::TargetDelay(float rate, float tempo, int frames) const noexce
 void DigiDelayFx::Process(const float* inL, const float* inR, float* wetL, float* wetR, int frames,
                           const FxContext& context) noexcept
 {
-    const float rate = context.sampleRate;
-    if (!(rate >= 1.0f) || !std::isfinite(rate))
-    {
-        std::fill(wetL, wetL + std::max(frames, 0), 0.0f);
-        std::fill(wetR, wetR + std::max(frames, 0), 0.0f);
+    if (!SilenceWithoutRate(wetL, wetR, frames, context))
         return;
-    }
-    for (int done = 0; done < frames; done += kFxBlockFrames)
-    {
-        const int n = std::min(kFxBlockFrames, frames - done);
+    ForEachFxSlice(frames, [&](int done, int n) {
         ProcessBlock(inL + done, inR + done, wetL + done, wetR + done, n, context);
-    }
+    });
 }
 
 void DigiDelayFx::ProcessBlock(const float* inL, const float* inR, float* wetL, float* wetR, int frames,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace Ostrand::FenmarSynth
 {
 
@@ -15,5 +18,27 @@ struct FxContext
     float sampleRate = 44100.0f;
     float tempo = 120.0f; ///< beats per minute
 };
+
+/**
+ * The common entry of the effect units: with no usable sample rate both wet outputs are silenced
+ * and false is returned (the unit's state stays as it is); otherwise true.
+ */
+inline bool SilenceWithoutRate(float* wetL, float* wetR, int frames, const FxContext& context) noexcept
+{
+    const float rate = context.sampleRate;
+    if (rate >= 1.0f && std::isfinite(rate))
+        return true;
+    std::fill(wetL, wetL + std::max(frames, 0), 0.0f);
+    std::fill(wetR, wetR + std::max(frames, 0), 0.0f);
+    return false;
+}
+
+/** Calls `slice(offset, length)` over consecutive slices of at most kFxBlockFrames frames. */
+template <typename Slice>
+inline void ForEachFxSlice(int frames, Slice&& slice) noexcept
+{
+    for (int done = 0; done < frames; done += kFxBlockFrames)
+        slice(done, std::min(kFxBlockFrames, frames - done));
+}
 
 } // namespace Ostrand::FenmarSynth
