@@ -1,0 +1,162 @@
+#pragma once
+
+#include "Preset/IPresetManager.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Halvorn::Testing
+{
+
+using JuceHalvornLib::IPresetBrowserController;
+using JuceHalvornLib::IPresetManager;
+using JuceHalvornLib::IPresetParamWrapper;
+using JuceHalvornLib::PresetData;
+using JuceHalvornLib::PresetDataId;
+using JuceHalvornLib::PresetLoader;
+
+/** Where fakes note that they were destroyed. */
+using DestructionLog = std::shared_ptr<std::vector<std::string>>;
+
+class FakeLoader : public PresetLoader
+{
+public:
+    explicit FakeLoader(DestructionLog log = nullptr) : mLog(std::move(log)) {}
+    ~FakeLoader() override
+    {
+        if (mLog)
+            mLog->push_back("loader");
+    }
+    void Load(const PresetToLoadInfo& request) override { mRequests.push_back(request); }
+
+    std::vector<PresetToLoadInfo> mRequests;
+    DestructionLog mLog;
+};
+
+class FakeBrowserController : public IPresetBrowserController
+{
+public:
+    FakeBrowserController(std::string databasePath, DestructionLog log = nullptr)
+        : mDatabasePath(std::move(databasePath)), mLog(std::move(log))
+    {
+    }
+    ~FakeBrowserController() override
+    {
+        if (mLog)
+            mLog->push_back("browser");
+    }
+    std::string GetDatabaseFilePath() const override { return mDatabasePath; }
+    int64_t AddPresetToDatabase(const PresetDataId&, const std::string&, uint64_t, bool) override { return 1; }
+    bool PresetExists(const PresetDataId&, bool) override { return false; }
+    std::string GetPresetFilePathFromDatabase(const PresetDataId&, bool) override { return {}; }
+    bool PresetNameExists(const std::string&) override { return false; }
+    bool BankExists(const std::string&) override { return false; }
+    void UpdateSmartFilledControllers(bool) override {}
+    void filterPresetList(bool, bool) override {}
+    std::optional<std::string> GetCurrentResultPath() override { return std::nullopt; }
+    void SelectPart(int) override {}
+    void OnNewCurrentPreset(const PresetData&) override {}
+    void OnPresetLoadEnded(bool) override {}
+    void OnPresetLoadResult(int) override {}
+
+    std::string mDatabasePath;
+    DestructionLog mLog;
+};
+
+class FakeWrapper : public IPresetParamWrapper
+{
+public:
+    explicit FakeWrapper(DestructionLog log = nullptr) : mLog(std::move(log)) {}
+    ~FakeWrapper() override
+    {
+        if (mLog)
+            mLog->push_back("wrapper");
+    }
+    void ClearParamFilter() override { mMode = "none"; }
+    void SetStateLoadMode() override { mMode = "state"; }
+    void SetPresetLoadMode() override { mMode = "preset load"; }
+    void SetPresetSaveMode() override { mMode = "preset save"; }
+    void SetPresetApplyMode() override { mMode = "preset apply"; }
+    void SetMidiAssignableMode() override { mMode = "midi"; }
+    void RemoveFilteredParams(PresetData&, uint32_t, int) override {}
+    void ConvertParamFromOldVersion(PresetData&, uint32_t, int) override {}
+    bool ConvertSlotFromOldVersion(PresetData&, uint32_t, int) override { return false; }
+    void ApplyParamFromPreset(PresetData&, uint32_t, int) override {}
+    void StoreParamInPreset(PresetData&, uint32_t, int) override {}
+    std::string GetParamDisplayNameById(uint32_t id) override { return "Display " + std::to_string(id); }
+    std::string GetParamNameById(uint32_t id) override { return "Name " + std::to_string(id); }
+    uint32_t GetParamSingleId(uint32_t id) override { return id; }
+    std::vector<uint32_t> GetParamIds(uint32_t slot, int target) override
+    {
+        return { slot * 1000000u, static_cast<uint32_t>(target), mMode == "midi" ? 7u : 1u };
+    }
+    bool ApplyPreset(PresetData& preset, uint32_t slot, int target) override
+    {
+        mApplied.push_back(preset.id.name + "/" + std::to_string(slot) + "/" + std::to_string(target));
+        return true;
+    }
+    std::string GetInstrumentVersion(int32_t instrumentId) override
+    {
+        const auto found = mVersions.find(instrumentId);
+        return found == mVersions.end() ? std::string() : found->second;
+    }
+
+    std::string mMode = "none";
+    std::map<int32_t, std::string> mVersions = { { 25, "1.10.0" }, { 60, "5.2.0" } };
+    std::vector<std::string> mApplied;
+    DestructionLog mLog;
+};
+
+/** What one listener was told, in order. */
+struct ToldEvent
+{
+    int kind = -1;
+    std::string name;
+    int part = 0;
+    int child = 0;
+    std::thread::id thread;
+};
+
+class RecordingListener : public IPresetManager::IListener
+{
+public:
+    void OnPresetNotification() override { Note({ 2, "", 0, 0, std::this_thread::get_id() }); }
+    void OnCurrentPresetChanged() override { Note({ 1, "", 0, 0, std::this_thread::get_id() }); }
+    void OnPresetInfoChanged(const PresetDataId& id, int part, int child) override
+    {
+        Note({ 0, id.name, part, child, std::this_thread::get_id() });
+    }
+
+    std::vector<ToldEvent> Events() const
+    {
+        std::lock_guard lock(mMutex);
+        return mEvents;
+    }
+
+    /** Called after each event, on the notifying thread. */
+    std::function<void()> mAfterEvent;
+    /** Shared log of which listener was told, in order. */
+    std::vector<const RecordingListener*>* mOrder = nullptr;
+
+private:
+    void Note(ToldEvent event)
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mEvents.push_back(std::move(event));
+        }
+        if (mOrder != nullptr)
+            mOrder->push_back(this);
+        if (mAfterEvent)
+            mAfterEvent();
+    }
+
+    mutable std::mutex mMutex;
+    std::vector<ToldEvent> mEvents;
+};
+
+} // namespace Halvorn::Testing
