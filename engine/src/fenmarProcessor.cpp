@@ -28,7 +28,7 @@ fenmarProcessor::fenmarProcessor()
     FillInfoRecords();
     mHandler = nullptr;
 
-    // mTuning registered with the microtuning service on construction; it deregisters when the
+    // mSynth registered with the microtuning service on construction; it deregisters when the
     // processor is destroyed.
     const ProcessSetup setup { kDefaultSampleRate };
     Setup(&setup);
@@ -119,7 +119,7 @@ bool fenmarProcessor::GetParameterValue(uint32_t index, float* value)
     if (index == Table::kMtsHasMaster)
     {
         // Answered live: a tuning master may connect or leave at any time.
-        *value = mTuning.HasMaster() ? 1.0f : 0.0f;
+        *value = mSynth.Tuning().HasMaster() ? 1.0f : 0.0f;
         return true;
     }
     *value = mValues[index];

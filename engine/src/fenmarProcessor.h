@@ -3,7 +3,7 @@
 #include "EngineParameterTable.h"
 #include "HandOutList.h"
 #include "ProcessorInterface.h"
-#include "TuningClient.h"
+#include "synth/SynthEngine.h"
 
 #include <array>
 #include <cstdint>
@@ -112,7 +112,7 @@ private:
 
     using Table = EngineParameterTable;
 
-    TuningClient mTuning;
+    SynthEngine mSynth;
     std::array<float, Table::kValueCount> mValues {};
     HandOutList<DataPacket, kMaxDataNotices> mDataNotices;
     HandOutList<MIDIPacket, kMaxMidiOutEvents> mMidiOut;

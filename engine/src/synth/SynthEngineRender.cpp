@@ -1,0 +1,282 @@
+// The per-sample half of the synth engine: control tick, voice pitches, envelopes, amplitude
+// modulation and the scalar mix. The voice-kernel mix is in SynthEngineLanes.cpp.
+#include "synth/SynthEngine.h"
+
+#include "synth/OutputResolution.h"
+#include "synth/Portamento.h"
+#include "synth/Unison.h"
+
+namespace Ostrand::FenmarSynth
+{
+
+namespace
+{
+
+/**
+ * Whether a voice's six classic operator envelopes still hold: each in stage 4 or 6 and up with
+ * no refresh pending. For envelopes that were found at rest this is enough: their level can only
+ * change through the operator level update, which raises the refresh flag of a holding envelope.
+ */
+bool ClassicEnvelopesHolding(const VoiceEnvelopes& voice) noexcept
+{
+    for (const OperatorEnvelope& op : voice.mOperators)
+    {
+        const FenmarAmpEnv& env = op.mKinds.mClassic;
+        const int32_t stage = env.StageWord();
+        if ((stage != 4 && stage < 6) || env.IsRefreshPending())
+            return false;
+    }
+    return true;
+}
+
+/**
+ * Whether a voice's six classic operator envelopes rest: holding, and each level settled (the
+ * smoothed level has reached it and the envelope's level offset equals it). The envelope step
+ * would then change nothing: the level offset stays and a holding classic envelope returns at once.
+ */
+bool ClassicEnvelopesAtRest(const VoiceEnvelopes& voice) noexcept
+{
+    if (!ClassicEnvelopesHolding(voice))
+        return false;
+    for (const OperatorEnvelope& op : voice.mOperators)
+    {
+        if (op.mLevel != op.mSmoothedLevel || op.mKinds.mClassic.LevelOffset() != op.mLevel)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SynthEngine::RenderSample(float out[2]) noexcept
+{
+    // 1. Control tick: the counter wraps about every 132 samples.
+    const uint32_t before = mTickCounter;
+    mTickCounter = before + kTickIncrement;
+    const bool tick = before < kTickIncrement;
+
+    // 2. LFO sync phases every sample, LFO ticks on a control tick. 3. Envelope tempo factor.
+    mLfos.AdvanceSample(mTempo, tick);
+    const float tempoFactor = mTempo / 960.0f;
+
+    WatchOperatorPitchSettings();
+
+    // 4. Control-tick work.
+    if (tick)
+        ControlTick(tempoFactor);
+
+    const int32_t rendered = RenderedVoiceCount();
+
+    // 5. Pitch envelopes of the per-sample kinds, and the engine-wide envelopes of those kinds.
+    if (mEnvelopes.GetEnvType(kPitchEnvelope) != kEnvClassic)
+    {
+        for (int32_t v = 0; v < rendered; ++v)
+        {
+            SynthVoice& voice = mVoices[v];
+            mEnvelopes.AdvancePitchEnvelope(voice.mEnvelopes, voice.mPitchWithoutEnvelope, tempoFactor);
+        }
+    }
+    mEnvelopes.AdvanceEngineEnvelopesEverySample(mVoices[mDisplayVoice].mPitchWithoutEnvelope, tempoFactor);
+
+    const bool lanes = UseLanes();
+    if (lanes != mRenderingLanes)
+    {
+        SyncVoiceState();
+        mRenderingLanes = lanes;
+    }
+
+    // 6. Operator envelopes of every voice with activity.
+    AdvanceVoiceEnvelopes(tempoFactor, lanes);
+
+    // 7. Amplitude-modulation smoothing.
+    mOperators.SetAmAttenuation(mLfos.StepAmSmoothing());
+
+    // 8. Mix of every member of every group.
+    int32_t left = 0;
+    int32_t right = 0;
+    if (lanes)
+        MixLanes(left, right);
+    else
+        MixScalar(left, right);
+    // The integer sum is exact (at most 32 * 2^16), so one scaling gives the correctly rounded
+    // mix whatever the voice order.
+    out[0] = static_cast<float>(left) * OutputResolution::kScale;
+    out[1] = static_cast<float>(right) * OutputResolution::kScale;
+}
+
+void SynthEngine::AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept
+{
+    // Resting is defined for classic envelopes; reference rendering steps every envelope.
+    bool mayRest = !mReferenceRendering;
+    for (int32_t k = 0; k < kOperatorCount; ++k)
+        mayRest &= mEnvelopes.GetEnvType(k) == kEnvClassic;
+
+    // Between note and layout calls (which clear every resting mark), the only changes that reach
+    // a resting voice come from setters acting on every rendered voice alike (operator level
+    // updates and envelope refreshes raise the refresh flag of every holding envelope they touch).
+    // So the first resting voice stands for all: while it still holds, so do the others.
+    int32_t sentinel = -1;
+    bool sentinelHolds = false;
+    for (uint32_t active = RenderedActiveVoices(); active != 0; active &= active - 1)
+    {
+        const int32_t v = __builtin_ctz(active);
+        SynthVoice& voice = mVoices[v];
+        if (voice.mActivity == 0)
+        {
+            mActiveVoices &= ~(1u << v);
+            continue;
+        }
+        if (mayRest && voice.mEnvelopesResting != 0)
+        {
+            if (sentinel < 0)
+            {
+                sentinel = v;
+                sentinelHolds = ClassicEnvelopesHolding(voice.mEnvelopes);
+            }
+            // Still resting: skipped, and its envelope outputs in the lane state stay valid.
+            if (sentinelHolds || (v != sentinel && ClassicEnvelopesHolding(voice.mEnvelopes)))
+                continue;
+        }
+        voice.mEnvelopesResting = mayRest && ClassicEnvelopesAtRest(voice.mEnvelopes) ? 1 : 0;
+        if (voice.mEnvelopesResting == 0)
+        {
+            mEnvelopes.AdvanceOperatorEnvelopes(voice.mEnvelopes, voice.mPitchWithEnvelope, tempoFactor,
+                                                voice.mActivity);
+            if (voice.mActivity == 0)
+                mActiveVoices &= ~(1u << v);
+        }
+        if (lanes)
+        {
+            for (int32_t k = 0; k < kOperatorCount; ++k)
+            {
+                mLaneState.mEnvelope[k][v] = mEnvelopes.OperatorOutput(voice.mEnvelopes, k);
+                mLaneState.mStage[k][v] = mEnvelopes.OperatorStageWord(voice.mEnvelopes, k);
+            }
+        }
+    }
+}
+
+void SynthEngine::MixScalar(int32_t& left, int32_t& right) noexcept
+{
+    // The increments only move at control ticks and on note, layout and pitch-setting changes,
+    // so stepping by the cached ones is what AdvancePhases would do every sample.
+    if (mIncrementsStale)
+        RefreshIncrements();
+    const int32_t n = mUnisonCount;
+    for (uint32_t active = RenderedActiveVoices(); active != 0; active &= active - 1)
+    {
+        const int32_t v = __builtin_ctz(active);
+        SynthVoice& voice = mVoices[v];
+        if ((voice.mActivity & kVoiceSounding) == 0)
+            continue;
+        OperatorSample s = mOperators.RenderOperators(voice.mOperators, voice.mEnvelopes,
+                                                      Unison::MemberOffset(mUnisonPanStep, n, v % n), voice.mActivity);
+        if (voice.mActivity == 0)
+            mActiveVoices &= ~(1u << v);
+        if (mDacMode == 0)
+        {
+            s.mLeft = OutputResolution::Reduce(s.mLeft);
+            s.mRight = OutputResolution::Reduce(s.mRight);
+        }
+        left += s.mLeft;
+        right += s.mRight;
+    }
+    // Every rendered voice's phases run, sounding or not.
+    const int32_t rendered = RenderedVoiceCount();
+    for (int32_t v = 0; v < rendered; ++v)
+    {
+        for (VoiceOperator& op : mVoices[v].mOperators.mOperators)
+            op.mPhase += static_cast<uint32_t>(op.mIncrement);
+    }
+}
+
+void SynthEngine::ControlTick(float tempoFactor) noexcept
+{
+    mLfos.UpdateAmTarget();
+    const int32_t parity = mTickParity;
+    mTickParity ^= 1;
+
+    // Voice pitches and the global modulation move now, and with them the phase increments.
+    mIncrementsStale = true;
+
+    const bool monophonic = IsMonophonic();
+    const int32_t monoRetuning = monophonic ? RetuningOfKey(VoicePitch::KeyNumber(mLastNote, mKeyTranspose)) : 0;
+
+    // Half of the voices per tick.
+    const int32_t rendered = RenderedVoiceCount();
+    const int32_t half = (rendered + 1) / 2;
+    const int32_t from = parity == 0 ? 0 : half;
+    const int32_t to = parity == 0 ? half : rendered;
+    for (int32_t v = from; v < to; ++v)
+    {
+        SynthVoice& voice = mVoices[v];
+        if (monophonic)
+        {
+            voice.mRetuning = monoRetuning;
+        }
+        else
+        {
+            const int32_t groupNote = mVoices[FirstVoice(v / mUnisonCount)].mNote;
+            voice.mRetuning = RetuningOfKey(VoicePitch::KeyNumber(groupNote, mKeyTranspose));
+        }
+        int32_t source;
+        if (mGlissando == 0)
+        {
+            voice.mPortaCurrent = Portamento::Glide(voice.mPortaCurrent, voice.mPortaTarget, mPortaRate);
+            source = voice.mPortaCurrent;
+        }
+        else
+        {
+            voice.mPortaCurrent = Portamento::GlideGlissando(voice.mPortaCurrent, voice.mPortaTarget, mPortaRate);
+            voice.mGlissando = Portamento::FollowGlissando(voice.mGlissando, voice.mPortaCurrent);
+            source = voice.mGlissando;
+        }
+        UpdateVoicePitch(voice, source, voice.mRetuning);
+    }
+
+    // The classic pitch envelope and the classic engine-wide envelopes run every second tick.
+    if (parity == 0)
+    {
+        if (mEnvelopes.GetEnvType(kPitchEnvelope) == kEnvClassic)
+        {
+            for (int32_t v = 0; v < rendered; ++v)
+            {
+                SynthVoice& voice = mVoices[v];
+                mEnvelopes.AdvancePitchEnvelope(voice.mEnvelopes, voice.mPitchWithoutEnvelope, tempoFactor);
+            }
+        }
+        mEnvelopes.AdvanceClassicEngineEnvelopes(mVoices[mDisplayVoice].mPitchWithoutEnvelope, tempoFactor);
+    }
+
+    mGlobalPitchMod = mLfos.PitchModulation(mPitchBend);
+}
+
+void SynthEngine::UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t offset) noexcept
+{
+    const EnvSettings& settings = mEnvelopes.Settings(kPitchEnvelope);
+    const bool unipolarMseg = settings.mMode == kEnvMseg && settings.mMsegBipolar == 0;
+    const int32_t e =
+        VoicePitch::EnvelopeOffset(mEnvelopes.PitchEnvelopeValue(voice.mEnvelopes), unipolarMseg, mPitchEnvAmount);
+    voice.mPitchWithEnvelope = VoicePitch::Word(e + source + offset, mMasterTuning);
+    voice.mPitchWithoutEnvelope = VoicePitch::Word(source + offset + VoicePitch::kEnvelopeCentre, mMasterTuning);
+}
+
+void SynthEngine::WatchOperatorPitchSettings() noexcept
+{
+    for (int32_t k = 0; k < kOperatorCount; ++k)
+    {
+        const OperatorPatch& p = mOperators.Patch(k);
+        const int32_t seen[3] = { p.mFrequencyWord, p.mDetune, p.mPitchEnvBypass };
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            int32_t& stored = mSeenPitchSettings[3 * k + i];
+            if (stored != seen[i])
+            {
+                stored = seen[i];
+                mIncrementsStale = true;
+            }
+        }
+    }
+}
+
+} // namespace Ostrand::FenmarSynth
