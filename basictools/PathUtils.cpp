@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -82,6 +83,13 @@ std::string GetXdgDataHome()
         return path;
     }
     return GetHomeFolder() + "/.local/share";
+}
+
+std::string CanonicalPathOrSame(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+    return error ? path : canonical.string();
 }
 
 bool CreateFolders(const std::string& path, unsigned mode)

@@ -63,6 +63,9 @@ std::string GetXdgDataHome();
  */
 std::string GetUserTempFolder();
 
+/** The canonical form of an existing path (links and "." / ".." resolved), or `path` itself when it cannot be resolved. */
+std::string CanonicalPathOrSame(const std::string& path);
+
 /** Creates `path` and its missing parents with `mode`; true when it exists as a folder afterwards. */
 bool CreateFolders(const std::string& path, unsigned mode = 0755);
 

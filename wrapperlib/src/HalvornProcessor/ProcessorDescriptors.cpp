@@ -65,6 +65,14 @@ const ProcessorDescriptor* ProcessorDescriptors::FindByInstanceName(std::string_
     return nullptr;
 }
 
+const ProcessorDescriptor& ProcessorDescriptors::FindByInstanceNameOrDefault(const std::string& instanceName) const
+{
+    if (const ProcessorDescriptor* found = FindByInstanceName(instanceName))
+        return *found;
+    HLOG_ERROR("description", "ProcessorDescriptors: processor not found: " + instanceName);
+    return GetDefault();
+}
+
 const ProcessorDescriptor* ProcessorDescriptors::FindMain() const
 {
     const size_t count = GetCount();

@@ -69,6 +69,13 @@ public:
     /** The first descriptor of that instance name (exact comparison), or null. Any thread. */
     const ProcessorDescriptor* FindByInstanceName(std::string_view instanceName) const;
 
+    /**
+     * The first descriptor of that instance name; when none has it, logs "ProcessorDescriptors:
+     * processor not found: " + name (category "description", error) and answers the default
+     * descriptor. Any thread.
+     */
+    const ProcessorDescriptor& FindByInstanceNameOrDefault(const std::string& instanceName) const;
+
     /** The first descriptor flagged main, or null. Any thread. */
     const ProcessorDescriptor* FindMain() const;
 

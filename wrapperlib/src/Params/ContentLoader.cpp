@@ -1,4 +1,5 @@
 #include "Params/ContentLoader.h"
+#include "PathUtils.h"
 
 #include "HalvornProcessor/ProcessorDescriptors.h"
 #include "LogMacros.h"
@@ -22,14 +23,6 @@ std::string FileNameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-/** The canonical form of an existing path, or the path itself when it cannot be resolved. */
-std::string CanonicalOrSame(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
-    return error ? path : canonical.string();
 }
 
 /** One of the three root flags: a bool whose error names the attribute as its node. */
@@ -194,7 +187,7 @@ void ContentLoader::ReadDocument()
     SPredefinedInfo& info = mPredefinedInfo;
     info.mDoubleConstants.clear();
     info.mCurrentFilePath = mFilePath;
-    info.mIncludeChain.assign(1, CanonicalOrSame(mFilePath));
+    info.mIncludeChain.assign(1, CanonicalPathOrSame(mFilePath));
     info.mHostType = mHostType;
     info.mLoader = this;
     info.mDescriptors = mDescriptors;

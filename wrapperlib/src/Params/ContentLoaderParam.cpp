@@ -82,13 +82,7 @@ void ReadProcessor(const Attributes& attributes, ParamDescriptor& d, const std::
     const std::string instance = attributes.Has(ParamAttr::kProcessorInstance)
                                      ? std::string(attributes.Text(ParamAttr::kProcessorInstance))
                                      : mainProcessorInstance;
-    const ProcessorDescriptors& processors = *ProcessorDescriptors::GetInstance();
-    const ProcessorDescriptor* found = processors.FindByInstanceName(instance);
-    if (found == nullptr)
-    {
-        HLOG_ERROR("description", "ProcessorDescriptors: processor not found: " + instance);
-        found = &processors.GetDefault();
-    }
+    const ProcessorDescriptor* found = &ProcessorDescriptors::GetInstance()->FindByInstanceNameOrDefault(instance);
     if (found->mProcessorInstanceName.empty())
         HALVORN_THROW("Processor name not defined " + instance);
     d.mProcessorId = static_cast<uint32_t>(found->mProcessorId);

@@ -36,13 +36,7 @@ const XmlNode& FindSection(const XmlNode& root, std::string_view name)
 /** The main processor's descriptor; an unknown or unnamed one fails. */
 const ProcessorDescriptor& FindMainProcessor(const std::string& instance)
 {
-    const ProcessorDescriptors& processors = *ProcessorDescriptors::GetInstance();
-    const ProcessorDescriptor* found = processors.FindByInstanceName(instance);
-    if (found == nullptr)
-    {
-        HLOG_ERROR("description", "ProcessorDescriptors: processor not found: " + instance);
-        found = &processors.GetDefault();
-    }
+    const ProcessorDescriptor* found = &ProcessorDescriptors::GetInstance()->FindByInstanceNameOrDefault(instance);
     if (found->mProcessorInstanceName.empty())
         HALVORN_THROW("No main processor !");
     return *found;

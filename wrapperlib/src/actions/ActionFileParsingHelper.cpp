@@ -1,4 +1,5 @@
 #include "actions/ActionFileParsingHelper.h"
+#include "PathUtils.h"
 
 #include "CException.h"
 #include "Log.h"
@@ -13,14 +14,6 @@ namespace Halvorn::WrapperLib
 
 namespace
 {
-/** The canonical form of an existing file, so that two spellings of one file compare equal. */
-std::string CanonicalPath(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
-    return error ? path : canonical.string();
-}
-
 std::string JoinChain(const std::vector<std::string>& chain, const std::string& last)
 {
     std::string text;
@@ -98,7 +91,7 @@ bool ActionFileParsingHelper::ParseConstantsFile(const XmlNode& element, BasicSh
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         HALVORN_THROW("Could not find file " + path);
-    const std::string canonical = CanonicalPath(path);
+    const std::string canonical = CanonicalPathOrSame(path);
     // A constants file met again on its own include chain would be read forever.
     if (std::find(chain.begin(), chain.end(), canonical) != chain.end())
         HALVORN_THROW("Include cycle in actions constants files: " + JoinChain(chain, canonical));

@@ -1,4 +1,5 @@
 #include "actions/ActionsNodeBuilder.h"
+#include "PathUtils.h"
 
 #include "CException.h"
 #include "Log.h"
@@ -17,13 +18,6 @@ namespace Halvorn::WrapperLib
 
 namespace
 {
-std::string CanonicalPath(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
-    return error ? path : canonical.string();
-}
-
 /** Pops the include chain when an included file is done, also when its build throws. */
 class ChainEntry
 {
@@ -49,7 +43,7 @@ void ActionsNodeBuilder::BuildActionsNode(SlotData& slot, const XmlNode& node, B
 {
     std::unique_ptr<ChainEntry> entry;
     if (!nodeFile.empty())
-        entry = std::make_unique<ChainEntry>(mIncludeChain, CanonicalPath(nodeFile));
+        entry = std::make_unique<ChainEntry>(mIncludeChain, CanonicalPathOrSame(nodeFile));
     mWalker.ProcessChildNodes(
         node, shared, {}, [&](XmlNode& element) { CreateParamAction(slot, element, shared, folder); }, kWalkMode);
 }
@@ -89,7 +83,7 @@ void ActionsNodeBuilder::IncludeActionsFile(SlotData& slot, const XmlNode& eleme
         CLog::GetInstance()->LogIfEnabled("description", CLog::kError, "[XML] Could not get file: ", file);
         return;
     }
-    const std::string canonical = CanonicalPath(file);
+    const std::string canonical = CanonicalPathOrSame(file);
     if (std::find(mIncludeChain.begin(), mIncludeChain.end(), canonical) != mIncludeChain.end())
     {
         std::string chain;
