@@ -9,5 +9,7 @@ BUILD_DIR="${BUILD_DIR:-build-release}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENMAR_BUILD_TESTS=OFF
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
-# The instrument does not exist yet: print what the foundation libraries can do.
+# The plug-in bundle does not exist yet: show what the foundation libraries do, then render a
+# short demo through the engine library, loaded by path as the plug-in will load it.
 "$BUILD_DIR/tools/fenmar-about"
+"$BUILD_DIR/tools/fenmar-render" --out "$BUILD_DIR/fenmar-demo.wav"

@@ -1,5 +1,8 @@
 #include "fenmarProcessor.h"
 
+#include "operators/AlgorithmCompiler.h"
+
+#include <cmath>
 #include <cstring>
 
 namespace Ostrand::FenmarSynth
@@ -10,7 +13,6 @@ namespace
 {
 constexpr int32_t kNumOutputs = 2;
 constexpr int32_t kNumFeedbackOutputs = 1;
-constexpr int32_t kHandlerLogError = 2;
 
 void FillCommonInfo(Info_V3& info, int32_t version)
 {
@@ -23,10 +25,12 @@ void FillCommonInfo(Info_V3& info, int32_t version)
 }
 } // namespace
 
-fenmarProcessor::fenmarProcessor()
+fenmarProcessor::fenmarProcessor() : mRack(std::make_unique<EffectRack>())
 {
     FillInfoRecords();
     mHandler = nullptr;
+    mRack->BindCompMeters(mValues.data());
+    mResampler.ConfigureResampler(0, 0, 1, 64, 32);
 
     // mSynth registered with the microtuning service on construction; it deregisters when the
     // processor is destroyed.
@@ -54,45 +58,6 @@ const Info* fenmarProcessor::GetInfo()
 bool fenmarProcessor::ProcessV1(ProcessData*)
 {
     return false;
-}
-
-bool fenmarProcessor::Setup(const ProcessSetup* setup)
-{
-    if (setup == nullptr)
-    {
-        return false;
-    }
-    const float rate = setup->sampleRate;
-    if (!(rate > 0.0f)) // also refuses NaN
-    {
-        if (mHandler != nullptr)
-        {
-            mHandler->Log("## Fenmar V Processor - Invalid sample rate.", kHandlerLogError);
-        }
-        return false;
-    }
-    if (rate == mSampleRate)
-    {
-        return true;
-    }
-    mSampleRate = rate;
-
-    // The caller learns the new rate through the "OscopeSampleRate" notice.
-    PostDataNotice(int32_t(Table::kOscopeSampleRate), Table::kOscopeSampleRateSize, &mSampleRate);
-
-    // Rate-dependent set-up of the synthesiser, resampler, output stage and effects, and the
-    // re-application of every stored parameter, come with those parts of the engine.
-    return true;
-}
-
-bool fenmarProcessor::Init(IProcessorHandler* handler)
-{
-    const int32_t count = GetParameterCount();
-    mInfo.mParameterNumber = count;
-    mInfo_V4.mParameterNumber = count;
-    mInfo_V5.mParameterNumber = count;
-    mHandler = handler;
-    return Reset();
 }
 
 bool fenmarProcessor::Terminate()
@@ -132,7 +97,15 @@ bool fenmarProcessor::SetParameterValue(uint32_t index, float value)
     {
         return false; // data blocks go through SetParameterData
     }
-    // Clamp to the normalised range; NaN (compares false everywhere) becomes 0.
+    if (std::isnan(value))
+    {
+        // Not a number: treated as unchanged and never stored; all-notes-off still acts.
+        if (index == Table::kAllNotesOff)
+        {
+            AllNotesOff();
+        }
+        return true;
+    }
     const float v = value > 1.0f ? 1.0f : (value >= 0.0f ? value : 0.0f);
     if (v == mValues[index] && index != Table::kAllNotesOff)
     {
@@ -143,13 +116,6 @@ bool fenmarProcessor::SetParameterValue(uint32_t index, float value)
         return false;
     }
     mValues[index] = v;
-    return true;
-}
-
-bool fenmarProcessor::ApplyParameter(uint32_t, float) noexcept
-{
-    // The per-index dispatch to the synthesiser, the modulation matrix, the sequencer, the
-    // arpeggiator and the effect rack comes with those parts; every index is accepted.
     return true;
 }
 
@@ -192,13 +158,14 @@ bool fenmarProcessor::SetParameterData(uint32_t index, const uint8_t* src, int32
     }
     if (index == Table::kAlgMatrix)
     {
-        // The routing is compiled from the unpacked rows once the operators exist.
+        mSynth.Operators().SetAlgorithmMatrix(AlgorithmCompiler::Unpack(src));
         std::memcpy(mAlgMatrix.data(), src, blockSize);
     }
     else if (index < Table::kLevelScaleDataFirst + Table::kOperatorCount)
     {
-        // The per-key level table is built from the curve once the operators exist.
-        std::memcpy(mLevelScaleData[index - Table::kLevelScaleDataFirst].data(), src, blockSize);
+        const uint32_t op = index - Table::kLevelScaleDataFirst;
+        mSynth.Operators().SetLevelScaleDataBlock(int32_t(op), src);
+        std::memcpy(mLevelScaleData[op].data(), src, blockSize);
     }
     // The oscilloscope blocks are outputs of the engine: accepted, nothing stored.
     return true;
@@ -236,13 +203,6 @@ bool fenmarProcessor::ProcessV2(ProcessData*)
 
 bool fenmarProcessor::OnMidiEvent(const MIDIPacket*)
 {
-    return true;
-}
-
-bool fenmarProcessor::Reset()
-{
-    // The smoothed outputs (operator gains and pans, output volume, effect-chain levels,
-    // master volume) snap to their rest values here once they exist.
     return true;
 }
 
@@ -307,18 +267,6 @@ uint32_t fenmarProcessor::GetBlockSize(float)
 bool fenmarProcessor::ProcessV3(ProcessData*)
 {
     return false;
-}
-
-bool fenmarProcessor::Process(ProcessData* data)
-{
-    if (data == nullptr)
-    {
-        return true;
-    }
-    // Rendering (voices, resampler, output stage, effects) comes with the synthesiser; until
-    // then every block is silent.
-    WriteSilence(*data);
-    return true;
 }
 
 int32_t fenmarProcessor::GetLatency()

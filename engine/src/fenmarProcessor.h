@@ -2,11 +2,20 @@
 
 #include "EngineParameterTable.h"
 #include "HandOutList.h"
+#include "ParamSmoother.h"
 #include "ProcessorInterface.h"
+#include "effects/rack/EffectRack.h"
+#include "modmatrix/ModMatrix.h"
+#include "processor/OutputStage.h"
+#include "processor/ProcessorSeams.h"
+#include "resampler/OutputResampler.h"
+#include "sequencer/Arpeggiator.h"
+#include "sequencer/StepSequencer.h"
 #include "synth/SynthEngine.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace Ostrand::FenmarSynth
 {
@@ -18,7 +27,13 @@ namespace Ostrand::FenmarSynth
  * The caller creates it through the factory (already set up at 44100 Hz), then drives it from
  * one thread at a time: set-up calls (Init, Setup, Reset, Terminate, parameter queries) while
  * no block runs, block calls (BeginBlock .. Process, the output hand-outs) on its audio thread.
- * No operation throws, locks or allocates.
+ * No operation throws or locks; only construction and Setup allocate (rate-dependent storage).
+ *
+ * The work is split over several files: parameter dispatch (processor/ParameterDispatch*.cpp),
+ * set-up, reset and all-notes-off (processor/ProcessorLifecycle.cpp), and block processing with
+ * the MIDI input and the display values (processor/ProcessorBlock.cpp). ProcessorSeams connects
+ * the modulation matrix, the sequencer and the arpeggiator to the synthesiser, the smoothers, the
+ * output stage and the effect rack.
  */
 class fenmarProcessor final : public Halvorn::Processor::IProcessor_V5
 {
@@ -104,19 +119,88 @@ public:
     /** The host sample rate last accepted by Setup (44100 after construction). */
     float GetSampleRate() const noexcept { return mSampleRate; }
 
+    /** The synthesiser (tests and benchmarks inspect it). Processor's thread. */
+    const SynthEngine& GetSynth() const noexcept { return mSynth; }
+    /** The output stage (tests inspect its volume). Processor's thread. */
+    const OutputStage& GetOutputStage() const noexcept { return mOutputStage; }
+    /** The modulation-level smoother, the operator gain and pan smoothers and the unison-detune one. */
+    const ParamSmoother& GetModLevelSmoother() const noexcept { return mModLevel; }
+    const ParamSmoother& GetOperatorPanSmoother(int32_t op) const noexcept { return mOperatorPan[uint32_t(op) % 6]; }
+    const ParamSmoother& GetUnisonDetuneSmoother() const noexcept { return mUnisonDetune; }
+    /** The display clock's accumulator (wraps about 60 times a second). */
+    uint32_t GetDisplayPhase() const noexcept { return mDisplayPhase; }
+    /** The display voice the envelope displays follow (-1 for none). */
+    int32_t GetDisplayVoice() const noexcept { return mDisplayVoice; }
+
 private:
+    friend class ProcessorSeams;
+
     void FillInfoRecords();
     void PostDataNotice(int32_t index, uint64_t size, const void* data) noexcept;
-    bool ApplyParameter(uint32_t index, float value) noexcept;
     static void WriteSilence(const ProcessData& data) noexcept;
+
+    // Parameter dispatch (ParameterDispatch*.cpp): converts a value and calls its setter.
+    bool ApplyParameter(uint32_t index, float value) noexcept;
+    void ApplyPerformanceParameter(uint32_t index, float value) noexcept;
+    void ApplyOperatorParameter(int32_t op, uint32_t local, float value) noexcept;
+    void ApplyEnvelopeParameter(int32_t env, uint32_t local, float value) noexcept;
+    void ApplyLfoParameter(int32_t lfo, uint32_t local, float value) noexcept;
+    void ApplySequencerParameter(uint32_t index, float value) noexcept;
+
+    // Lifecycle helpers (ProcessorLifecycle.cpp).
+    void AllNotesOff() noexcept;
+    void Panic() noexcept;
+    void ReapplyAllParameters() noexcept;
+
+    // Block processing (ProcessorBlock.cpp).
+    void ReadTransport(const Halvorn::Processor::Transport& transport) noexcept;
+    void RenderBlock(ProcessData& data) noexcept;
+    void ConsumeMidi(const MIDIPacket& event) noexcept;
+    void StepSmoothers() noexcept;
+    void AdvanceDisplayClock(uint32_t frames) noexcept;
+    void UpdateDisplay() noexcept;
+    void UpdateEnvelopeDisplay() noexcept;
+    void UpdateOscilloscope() noexcept;
 
     using Table = EngineParameterTable;
 
     SynthEngine mSynth;
     std::array<float, Table::kValueCount> mValues {};
     HandOutList<DataPacket, kMaxDataNotices> mDataNotices;
-    HandOutList<MIDIPacket, kMaxMidiOutEvents> mMidiOut;
+    MidiOutList mMidiOut;
     float mSampleRate = 0.0f; // 0 until the constructor's own Setup
+    float mTempo = 120.0f;
+    uint8_t mPlaying = 0;
+
+    // Note state read by the modulation sources.
+    std::array<float, 128> mKeyPressure {};
+    float mMaxKeyPressure = 0.0f;
+    int32_t mLastKey = 0;
+    float mKeyFollow = 0.0f;
+    float mVelocityValue = 0.0f;
+
+    StepSequencer mSequencer;
+    Arpeggiator mArpeggiator;
+    ProcessorSeams mSeams { *this };
+    ModMatrix mMatrix { mValues.data(), mSeams, mSeams, mSequencer, mArpeggiator };
+
+    // Smoothers stepped per internal sample.
+    ParamSmoother mModLevel;
+    std::array<ParamSmoother, Table::kOperatorCount> mOperatorGain {};
+    ParamSmoother mUnisonDetune;
+    std::array<ParamSmoother, Table::kOperatorCount> mOperatorPan {};
+
+    OutputResampler mResampler;
+    OutputStage mOutputStage;
+    std::unique_ptr<EffectRack> mRack; // tens of megabytes of delay lines: always on the heap
+
+    int32_t mScopeVoice = -1;
+    int32_t mDisplayVoice = -1;
+    uint32_t mDisplayPhase = 0;
+    uint32_t mDisplayStep = 1;
+
+    // Block buffers: the resampler's output (interleaved) and the two host channels.
+    alignas(32) std::array<float, 2 * kBlockSize> mResampled {};
 
     // Stored copies of the data blocks the caller sets, and the engine-written frequencies.
     std::array<uint8_t, Table::kAlgMatrixSize> mAlgMatrix {};

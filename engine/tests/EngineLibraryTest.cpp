@@ -236,7 +236,14 @@ TEST_F(EngineLibraryTest, OutputHandOutsGiveEachNoticeOnceThenNull)
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(notices, nullptr);
 
-    MIDIPacket* events = reinterpret_cast<MIDIPacket*>(&count);
+    // Its set-up also re-applied "AllNotesOff": 128 note-offs, handed out once.
+    MIDIPacket* events = nullptr;
+    ASSERT_TRUE(p.GetOutputMidiEvents(&events, &count));
+    ASSERT_EQ(count, 128u);
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(events[127].data1, 127);
+    EXPECT_EQ(events[127].data2, 0);
+    events = reinterpret_cast<MIDIPacket*>(&count);
     count = 5;
     ASSERT_TRUE(p.GetOutputMidiEvents(&events, &count));
     EXPECT_EQ(count, 0u);
@@ -272,6 +279,8 @@ TEST_F(EngineLibraryTest, ProcessWritesTheOutputAndFeedbackBuffersOnly)
     ASSERT_NE(processor, nullptr);
     RecordingHandler handler;
     ASSERT_TRUE(processor->Init(&handler));
+    // "DacMode" on: no output-stage noise, so silence in gives exact zeros out.
+    ASSERT_TRUE(processor->SetParameterValue(1688, 1.0f));
 
     std::array<std::array<float, 32>, 3> buffers;
     for (auto& buffer : buffers)

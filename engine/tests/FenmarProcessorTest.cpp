@@ -36,8 +36,9 @@ protected:
 
 TEST_F(FenmarProcessorTest, ValuesAreClampedToTheNormalisedRange)
 {
+    // A NaN counts as unchanged: the stored value stays.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float cases[][2] = { { 0.25f, 0.25f }, { -1.0f, 0.0f }, { 1.5f, 1.0f }, { 1.0f, 1.0f }, { nan, 0.0f } };
+    const float cases[][2] = { { 0.25f, 0.25f }, { -1.0f, 0.0f }, { 1.5f, 1.0f }, { 1.0f, 1.0f }, { nan, 0.5f } };
     for (const auto& [in, expected] : cases)
     {
         SCOPED_TRACE(in);
