@@ -1,4 +1,5 @@
 #include "EnginePatchSupport.h"
+#include "FftTestSupport.h"
 #include "LoadedEngineLibrary.h"
 
 #include <gtest/gtest.h>
@@ -13,35 +14,7 @@ namespace
 using namespace Halvorn::Processor;
 using namespace Ostrand::FenmarSynth::Testing;
 
-/** In-place radix-2 FFT (size a power of two). */
-void Fft(std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const std::complex<double> w = std::polar(1.0, -2.0 * M_PI / double(len));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> wk = 1.0;
-            for (size_t k = 0; k < len / 2; ++k, wk *= w)
-            {
-                const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + len / 2] * wk;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
+using FftTest::Fft;
 
 /** Frequency of the strongest component: Blackman-Harris window, peak bin, Gaussian interpolation. */
 double DominantFrequency(const std::vector<float>& x, double rate)

@@ -57,6 +57,22 @@ PlugInHandler::~PlugInHandler()
     mProcessor.reset();
 }
 
+namespace
+{
+/** Writes the handler's record over an engine's version-4 fields (the engine reads its block size there). */
+template <typename Source>
+void CopyInfoV4Fields(Halvorn::Processor::Info_V4& target, const Source& source)
+{
+    target.mParameterNumber = source.mParameterNumber;
+    target.mNumOutputs = source.mNumOutputs;
+    target.mNumInputs = source.mNumInputs;
+    target.mNumFeedbackOutputs = source.mNumFeedbackOutputs;
+    target.mBlockSize = source.mBlockSize;
+    target.mVersion = source.mVersion;
+    target.mNumAuxBuffers = source.mNumAuxBuffers;
+}
+} // namespace
+
 void PlugInHandler::Log(const char* message, int32_t type)
 {
     const CLog::Level level = type == 1 ? CLog::kWarning : (type == 2 ? CLog::kError : CLog::kNotice);
@@ -255,26 +271,12 @@ bool PlugInHandler::Setup(const ProcessSetup& setup)
             mInfo.mBlockSize = static_cast<int32_t>(blockSize);
             if (version == 4)
             {
-                Info_V4& target = static_cast<IProcessor_V4*>(engine)->mInfo_V4;
-                static_cast<Info_V3&>(target) = Info_V3{};
-                target.mParameterNumber = mInfo.mParameterNumber;
-                target.mNumOutputs = mInfo.mNumOutputs;
-                target.mNumInputs = mInfo.mNumInputs;
-                target.mNumFeedbackOutputs = mInfo.mNumFeedbackOutputs;
-                target.mBlockSize = mInfo.mBlockSize;
-                target.mVersion = mInfo.mVersion;
-                target.mNumAuxBuffers = mInfo.mNumAuxBuffers;
+                CopyInfoV4Fields(static_cast<IProcessor_V4*>(engine)->mInfo_V4, mInfo);
             }
             else if (version == 5)
             {
                 Info_V5& target = static_cast<IProcessor_V5*>(engine)->mInfo_V5;
-                target.mParameterNumber = mInfo.mParameterNumber;
-                target.mNumOutputs = mInfo.mNumOutputs;
-                target.mNumInputs = mInfo.mNumInputs;
-                target.mNumFeedbackOutputs = mInfo.mNumFeedbackOutputs;
-                target.mBlockSize = mInfo.mBlockSize;
-                target.mVersion = mInfo.mVersion;
-                target.mNumAuxBuffers = mInfo.mNumAuxBuffers;
+                CopyInfoV4Fields(target, mInfo);
                 target.mNoMidiOutput = mInfo.mNoMidiOutput;
             }
             else if (Info_V6* target = static_cast<IProcessor_V6*>(engine)->mInfo_V6; target != nullptr)
