@@ -1,5 +1,6 @@
 // Effect unit speed: one 32-frame stereo block at 48 kHz per iteration, each unit at settings
 // that make it do its most work (modulation on, feedback on, all chorus voices).
+#include "FxBenchSupport.h"
 #include "effects/AnalogDelayFx.h"
 #include "effects/ChorusFx.h"
 #include "effects/DigiDelayFx.h"
@@ -17,29 +18,12 @@ namespace
 using namespace Ostrand::FenmarSynth;
 
 constexpr float kRate = 48000.0f;
-constexpr int kFrames = kFxBlockFrames;
+using FxBench::kFrames;
 
-/** A 32-frame stereo input of noise and a wet pair. */
-struct Block
+/** The benchmark block at the benchmark's rate. */
+struct Block : FxBench::Block
 {
-    std::array<float, kFrames> inL {};
-    std::array<float, kFrames> inR {};
-    std::array<float, kFrames> wetL {};
-    std::array<float, kFrames> wetR {};
-    FxContext context;
-
-    Block()
-    {
-        std::mt19937 rng(3);
-        std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-        for (int i = 0; i < kFrames; ++i)
-        {
-            inL[size_t(i)] = dist(rng);
-            inR[size_t(i)] = dist(rng);
-        }
-        context.sampleRate = kRate;
-        context.tempo = 120.0f;
-    }
+    Block() : FxBench::Block(kRate) {}
 };
 
 template <typename Unit>

@@ -1,5 +1,6 @@
 // Effect unit speed, continued: one 32-frame stereo block per iteration at 48 kHz and 192 kHz,
 // each unit at settings that make it do its most work.
+#include "FxBenchSupport.h"
 #include "effects/EqFx.h"
 #include "effects/FilterFx.h"
 #include "effects/ReverbFx.h"
@@ -14,30 +15,8 @@ namespace
 {
 using namespace Ostrand::FenmarSynth;
 
-constexpr int kFrames = kFxBlockFrames;
-
-/** A 32-frame stereo input of noise and a wet pair at the benchmark's rate. */
-struct Block
-{
-    std::array<float, kFrames> inL {};
-    std::array<float, kFrames> inR {};
-    std::array<float, kFrames> wetL {};
-    std::array<float, kFrames> wetR {};
-    FxContext context;
-
-    explicit Block(float rate)
-    {
-        std::mt19937 rng(5);
-        std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-        for (int i = 0; i < kFrames; ++i)
-        {
-            inL[size_t(i)] = dist(rng);
-            inR[size_t(i)] = dist(rng);
-        }
-        context.sampleRate = rate;
-        context.tempo = 120.0f;
-    }
-};
+using FxBench::Block;
+using FxBench::kFrames;
 
 template <typename Unit, typename EachBlock>
 void RunBlocks(benchmark::State& state, Unit& unit, float rate, EachBlock&& eachBlock)

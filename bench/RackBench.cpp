@@ -1,5 +1,6 @@
 // Speed of the overdrive, bit crusher and compressor, and of the whole four-slot effect rack:
 // one 32-frame stereo block per iteration, at 48 and 192 kHz.
+#include "FxBenchSupport.h"
 #include "effects/BitCrusherFx.h"
 #include "effects/CompressorFx.h"
 #include "effects/OverdriveFx.h"
@@ -17,30 +18,8 @@ namespace
 {
 using namespace Ostrand::FenmarSynth;
 
-constexpr int kFrames = kFxBlockFrames;
-
-/** A 32-frame stereo input of noise, a wet pair and the context for a rate. */
-struct Block
-{
-    std::array<float, kFrames> inL {};
-    std::array<float, kFrames> inR {};
-    std::array<float, kFrames> wetL {};
-    std::array<float, kFrames> wetR {};
-    FxContext context;
-
-    explicit Block(float rate)
-    {
-        std::mt19937 rng(5);
-        std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-        for (int i = 0; i < kFrames; ++i)
-        {
-            inL[size_t(i)] = dist(rng);
-            inR[size_t(i)] = dist(rng);
-        }
-        context.sampleRate = rate;
-        context.tempo = 120.0f;
-    }
-};
+using FxBench::Block;
+using FxBench::kFrames;
 
 float RateOf(const benchmark::State& state)
 {
