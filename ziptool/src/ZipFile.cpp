@@ -219,6 +219,22 @@ bool ZipFile::AddFile(const std::string& name, std::istream& data)
     return true;
 }
 
+namespace
+{
+/** The fields local and central headers share, from "version needed" to the uncompressed size. */
+void PutSharedHeaderFields(std::string& header, const ZipFile::DirectoryEntry& entry)
+{
+    Put16(header, entry.mVersionNeeded);
+    Put16(header, entry.mFlags);
+    Put16(header, entry.mCompressionMethod);
+    Put16(header, entry.mModificationTime);
+    Put16(header, entry.mModificationDate);
+    Put32(header, entry.mCrc32);
+    Put32(header, entry.mCompressedSize);
+    Put32(header, entry.mUncompressedSize);
+}
+} // namespace
+
 std::ostream& ZipFile::Write(std::ostream& out) const
 {
     // Everything is checked before the first byte goes out: a refused archive leaves no half file.
@@ -258,14 +274,7 @@ std::ostream& ZipFile::Write(std::ostream& out) const
         const DirectoryEntry& entry = mEntries[i];
         header.clear();
         Put32(header, kLocalHeaderSignature);
-        Put16(header, entry.mVersionNeeded);
-        Put16(header, entry.mFlags);
-        Put16(header, entry.mCompressionMethod);
-        Put16(header, entry.mModificationTime);
-        Put16(header, entry.mModificationDate);
-        Put32(header, entry.mCrc32);
-        Put32(header, entry.mCompressedSize);
-        Put32(header, entry.mUncompressedSize);
+        PutSharedHeaderFields(header, entry);
         Put16(header, static_cast<uint16_t>(entry.mFileName.size()));
         Put16(header, 0); // no extra field in local headers
         header += entry.mFileName;
@@ -282,14 +291,7 @@ std::ostream& ZipFile::Write(std::ostream& out) const
         header.clear();
         Put32(header, kCentralHeaderSignature);
         Put16(header, entry.mVersionMadeBy);
-        Put16(header, entry.mVersionNeeded);
-        Put16(header, entry.mFlags);
-        Put16(header, entry.mCompressionMethod);
-        Put16(header, entry.mModificationTime);
-        Put16(header, entry.mModificationDate);
-        Put32(header, entry.mCrc32);
-        Put32(header, entry.mCompressedSize);
-        Put32(header, entry.mUncompressedSize);
+        PutSharedHeaderFields(header, entry);
         Put16(header, static_cast<uint16_t>(entry.mFileName.size()));
         Put16(header, static_cast<uint16_t>(entry.mExtraField.size()));
         Put16(header, static_cast<uint16_t>(entry.mFileComment.size()));
