@@ -12,7 +12,7 @@ PACKAGES=(
     libhunspell-dev libutfcpp-dev robin-map-dev libfftw3-dev fst-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libasound2-dev libcurl4-openssl-dev libgl-dev
-    xvfb xauth zip unzip
+    xvfb xauth zip unzip python3
 )
 
 missing=()

@@ -1,64 +1,51 @@
-// Renders a short demo through the engine library, loaded by path as the plug-in loads it, into
-// a stereo WAV file:
-//   fenmar-render [--engine <libfenmarProcessor.so>] [--rate <Hz>] [--out <file.wav>] [--require-sound 1]
+// Renders a short phrase through the engine bridge - the instrument description and the engine
+// library bound by the plug-ins manager, host blocks through the mixer and the process-data
+// manager, exactly as the plug-in renders - into a stereo WAV file:
+//   fenmar-render [--engine <libfenmarProcessor.so>] [--description <Fenmar V.xml>] [--rate <Hz>]
+//                 [--block <frames>] [--out <file.wav>] [--notes "60@0.1:0.4,64@0.4:0.7"]
+//                 [--set "Name=value"]... [--require-sound 1]
+// Notes are pitch@start:end in seconds (velocity 100). Without --notes the demo phrase plays with
+// the demo patch; --set gives a plug-in parameter (by its description name) a normalised value.
 // With --require-sound 1 a silent or non-finite render is an error (exit code 2).
-#include "ProcessorInterface.h"
+#include "BridgeHost.h"
 #include "WavWriter.h"
+
+#include "Params/InstrumentParamDescArray.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <dlfcn.h>
-#include <map>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-using namespace Halvorn::Processor;
+using Halvorn::Tools::BridgeHost;
+using Halvorn::Tools::HostNote;
 
 namespace
 {
-constexpr uint32_t kBlock = 32;
-
-/** Prints the engine's log messages on standard error. */
-class StderrHandler final : public IProcessorHandler
-{
-public:
-    void Log(const char* message, int32_t type) override
-    {
-        std::fprintf(stderr, "[engine %s] %s\n", type == 2 ? "error" : type == 1 ? "warning" : "notice", message);
-    }
-    void DumpDataToFile(const void*, uint64_t) override {}
-};
 
 struct NoteEvent
 {
     double seconds;
-    uint8_t status;
+    bool on;
     uint8_t note;
     uint8_t velocity;
 };
 
-/** Two-operator electric-piano-like voice: operator 2 modulates operator 1, the carrier. */
+/** Two-operator electric-piano-like voice as engine values: operator 2 modulates operator 1. */
 const std::vector<std::pair<const char*, float>> kPatch = {
     { "KeyTranspose", 0.5f },        // transpose 24: A4 = note 69 sounds at 440 Hz
-    { "Tuning", 64.0f / 127.0f },    // centre of the master tuning
     { "Op1Mute", 1.0f },             // "Mute" switches the operator on
     { "Op2Mute", 1.0f },
     { "Op1FreqCoarse", 2.0f / 65.0f }, // ratio 1
     { "Op2FreqCoarse", 2.0f / 65.0f },
-    { "Op1Detune", 0.5f },           // no detune
-    { "Op2Detune", 0.5f },
     { "Op1OutputLevel", 96.0f / 99.0f },
     { "Op2OutputLevel", 72.0f / 99.0f },
     { "Op1FenmarRate1", 0.95f }, { "Op1FenmarRate2", 0.40f }, { "Op1FenmarRate3", 0.30f }, { "Op1FenmarRate4", 0.55f },
     { "Op1FenmarLevel1", 1.0f }, { "Op1FenmarLevel2", 0.90f }, { "Op1FenmarLevel3", 0.75f }, { "Op1FenmarLevel4", 0.0f },
     { "Op2FenmarRate1", 0.95f }, { "Op2FenmarRate2", 0.50f }, { "Op2FenmarRate3", 0.35f }, { "Op2FenmarRate4", 0.60f },
     { "Op2FenmarLevel1", 1.0f }, { "Op2FenmarLevel2", 0.70f }, { "Op2FenmarLevel3", 0.50f }, { "Op2FenmarLevel4", 0.0f },
-    { "Op1CarrierPan", 0.5f },     // centre (0 is hard left)
-    { "NumPoly", 1.0f },
-    { "MasterVol", 0.4376f }, // unity gain of the master volume curve
-    { "Fx1Type", 5.0f / 11.0f }, // a touch of reverb in the first effect slot
     { "Fx1DryWet", 0.25f },
 };
 
@@ -70,139 +57,183 @@ std::vector<NoteEvent> DemoNotes()
     double t = 0.1;
     for (uint8_t note : arpeggio)
     {
-        events.push_back({ t, 0x90, note, 100 });
-        events.push_back({ t + 0.28, 0x80, note, 0 });
+        events.push_back({ t, true, note, 100 });
+        events.push_back({ t + 0.28, false, note, 0 });
         t += 0.3;
     }
     for (uint8_t note : { 60, 64, 67, 71 })
-        events.push_back({ t, 0x90, note, 90 });
+        events.push_back({ t, true, note, 90 });
     for (uint8_t note : { 60, 64, 67, 71 })
-        events.push_back({ t + 1.6, 0x80, note, 0 });
+        events.push_back({ t + 1.6, false, note, 0 });
     return events;
 }
+
+/** "60@0.1:0.4,64@0.4:0.7" -> note events; false on a malformed entry. */
+bool ParseNotes(const std::string& text, std::vector<NoteEvent>& events)
+{
+    size_t begin = 0;
+    while (begin <= text.size())
+    {
+        const size_t end = std::min(text.find(',', begin), text.size());
+        const std::string entry = text.substr(begin, end - begin);
+        int note = -1;
+        double start = -1.0;
+        double stop = -1.0;
+        char tail = 0;
+        if (std::sscanf(entry.c_str(), "%d@%lf:%lf%c", &note, &start, &stop, &tail) != 3 || note < 0 || note > 127 ||
+            start < 0.0 || stop < start)
+            return false;
+        events.push_back({ start, true, uint8_t(note), 100 });
+        events.push_back({ stop, false, uint8_t(note), 0 });
+        begin = end + 1;
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
+    return !events.empty();
+}
+
+/** Gives the demo patch to the plug-in parameters bound to those engine parameters. */
+void ApplyDemoPatch(BridgeHost& host)
+{
+    const auto* set = Halvorn::WrapperLib::InstrumentParamDescArray::FindInstrumentDescriptors(BridgeHost::kInstrumentId);
+    if (set == nullptr)
+        return;
+    for (const auto& [engineName, value] : kPatch)
+    {
+        bool applied = false;
+        for (const auto& descriptor : set->GetVstParamDescriptors())
+            if (descriptor.mProcessorParamName == engineName)
+            {
+                applied = host.SetParamValueByName(descriptor.mName, value);
+                break;
+            }
+        if (!applied)
+            std::fprintf(stderr, "the description has no parameter for %s\n", engineName);
+    }
+    // Operator 1 is the only carrier, operator 2 modulates it.
+    const uint8_t algorithm[6] = { 0x01 | (0x02 << 6), 0, 0, 0, 0, 0 };
+    if (const auto id = host.FindParamId("Algorithm Matrix"))
+        host.SetParamData(*id, algorithm, sizeof algorithm);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string enginePath = FENMAR_DEFAULT_ENGINE_PATH;
+    BridgeHost::Options options;
+    options.mEnginePath = FENMAR_DEFAULT_ENGINE_PATH;
+    options.mDescriptionPath = FENMAR_DEFAULT_DESCRIPTION_PATH;
     std::string outPath = "fenmar-demo.wav";
-    float rate = 48000.0f;
+    std::string notes;
+    std::vector<std::string> settings;
     bool requireSound = false;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string key = argv[i];
+        const std::string value = argv[i + 1];
         if (key == "--engine")
-            enginePath = argv[i + 1];
+            options.mEnginePath = value;
+        else if (key == "--description")
+            options.mDescriptionPath = value;
         else if (key == "--out")
-            outPath = argv[i + 1];
+            outPath = value;
         else if (key == "--rate")
-            rate = std::strtof(argv[i + 1], nullptr);
+            options.mSampleRate = std::strtof(value.c_str(), nullptr);
+        else if (key == "--block")
+            options.mMaxBlockSize = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
+        else if (key == "--notes")
+            notes = value;
+        else if (key == "--set")
+            settings.push_back(value);
         else if (key == "--require-sound")
-            requireSound = std::string(argv[i + 1]) == "1";
-    }
-
-    void* library = dlopen(enginePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-    {
-        std::fprintf(stderr, "cannot load the engine %s: %s\n", enginePath.c_str(), dlerror());
-        return 1;
-    }
-    auto getFactory = reinterpret_cast<IProcessorFactory* (*)()>(dlsym(library, "GetProcessorFactory"));
-    IProcessorFactory* factory = getFactory != nullptr ? getFactory() : nullptr;
-    IProcessor* created = factory != nullptr ? factory->CreateProcessor() : nullptr;
-    if (created == nullptr || created->GetInfo() == nullptr
-        || static_cast<const Info_V2*>(created->GetInfo())->mVersion < 4)
-    {
-        std::fprintf(stderr, "the engine library gave no usable processor\n");
-        return 1;
-    }
-    auto* processor = static_cast<IProcessor_V5*>(created);
-
-    StderrHandler handler;
-    processor->Init(&handler);
-    const ProcessSetup setup { rate };
-    if (!processor->Setup(&setup))
-    {
-        std::fprintf(stderr, "the engine refused the sample rate %g\n", double(rate));
-        return 1;
-    }
-
-    // Parameters are bound by name, as the plug-in binds them.
-    std::map<std::string, uint32_t> indexOf;
-    for (int32_t i = 0; i < processor->GetParameterCount(); ++i)
-    {
-        ParamInfo info {};
-        info.max = 1.0f;
-        info.kind = 1;
-        if (processor->GetParameterInfo(uint32_t(i), &info))
-            indexOf[info.name] = uint32_t(i);
-    }
-    processor->BeginBlock();
-    for (const auto& [name, value] : kPatch)
-    {
-        const auto found = indexOf.find(name);
-        if (found == indexOf.end())
-            std::fprintf(stderr, "unknown engine parameter %s\n", name);
+            requireSound = value == "1";
         else
-            processor->SetParameterValue(found->second, value);
+        {
+            std::fprintf(stderr, "unknown option %s\n", key.c_str());
+            return 1;
+        }
     }
-    processor->EndParameterChanges();
-    // Operator 1 is the only carrier, operator 2 modulates it.
-    const uint8_t algorithm[6] = { 0x01 | (0x02 << 6), 0, 0, 0, 0, 0 };
-    int32_t algorithmSize = sizeof(algorithm);
-    if (const auto found = indexOf.find("AlgMatrix"); found != indexOf.end())
-        processor->SetParameterData(found->second, algorithm, &algorithmSize);
+    if (!(options.mSampleRate >= 8000.0f && options.mSampleRate <= 384000.0f) || options.mMaxBlockSize == 0 ||
+        options.mMaxBlockSize > 65536)
+    {
+        std::fprintf(stderr, "the rate must be 8000..384000 Hz and the block 1..65536 frames\n");
+        return 1;
+    }
 
-    const std::vector<NoteEvent> events = DemoNotes();
+    std::vector<NoteEvent> events;
+    if (notes.empty())
+        events = DemoNotes();
+    else if (!ParseNotes(notes, events))
+    {
+        std::fprintf(stderr, "malformed --notes \"%s\" (expected pitch@start:end,...)\n", notes.c_str());
+        return 1;
+    }
+
+    BridgeHost host;
+    std::string error;
+    if (!host.Start(options, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (notes.empty())
+        ApplyDemoPatch(host);
+    for (const std::string& setting : settings)
+    {
+        const size_t equals = setting.rfind('=');
+        char* end = nullptr;
+        const float value = equals == std::string::npos ? 0.0f : std::strtof(setting.c_str() + equals + 1, &end);
+        if (equals == std::string::npos || end == setting.c_str() + equals + 1 ||
+            !host.SetParamValueByName(setting.substr(0, equals), value))
+        {
+            std::fprintf(stderr, "cannot set \"%s\" (expected a parameter name=value)\n", setting.c_str());
+            return 1;
+        }
+    }
+
+    const double rate = options.mSampleRate;
+    const uint32_t block = options.mMaxBlockSize;
     const double seconds = events.back().seconds + 1.2;
     const uint64_t totalFrames = uint64_t(seconds * rate);
+    const uint64_t timerFrames = uint64_t(rate * 0.02);
     std::vector<float> interleaved;
-    interleaved.reserve(totalFrames * 2);
-
-    float left[kBlock];
-    float right[kBlock];
-    float feedbackBuffer[kBlock];
-    float* outputs[2] = { left, right };
-    float* feedback[1] = { feedbackBuffer };
-    ProcessData data {};
-    data.outputs = outputs;
-    data.numOutputs = 2;
-    data.numFrames = kBlock;
-    data.feedback = feedback;
-    data.numFeedback = 1;
-    data.transport.sampleRate = rate;
-    data.transport.tempo = 120.0f;
-    data.transport.playing = 1;
-    data.legacyTransport = data.transport;
+    interleaved.reserve(totalFrames * 2 + block * 2);
+    std::vector<float> left(block);
+    std::vector<float> right(block);
+    std::vector<HostNote> blockNotes;
+    blockNotes.reserve(events.size());
 
     size_t next = 0;
-    std::vector<MIDIPacket> blockEvents;
-    blockEvents.reserve(events.size());
-    for (uint64_t frame = 0; frame < totalFrames; frame += kBlock)
+    uint64_t sinceTimer = 0;
+    for (uint64_t frame = 0; frame < totalFrames; frame += block)
     {
-        // The block's MIDI events, with their offsets inside the block.
-        blockEvents.clear();
-        while (next < events.size() && uint64_t(events[next].seconds * rate) < frame + kBlock)
+        blockNotes.clear();
+        while (next < events.size() && uint64_t(events[next].seconds * rate) < frame + block)
         {
             const uint64_t at = uint64_t(events[next].seconds * rate);
-            MIDIPacket packet;
-            packet.status = events[next].status;
-            packet.data1 = events[next].note;
-            packet.data2 = events[next].velocity;
-            packet.sampleOffset = int32_t(at > frame ? at - frame : 0);
-            packet.length = 3;
-            blockEvents.push_back(packet);
+            HostNote note;
+            note.mOffset = int32_t(at > frame ? at - frame : 0);
+            note.mPitch = events[next].note;
+            note.mVelocity = float(events[next].velocity) / 127.0f;
+            note.mOn = events[next].on;
+            blockNotes.push_back(note);
             ++next;
         }
-        data.midiIn.count = uint32_t(blockEvents.size());
-        data.midiIn.packets = blockEvents.empty() ? nullptr : blockEvents.data();
-        processor->Process(&data);
-        for (uint32_t k = 0; k < kBlock; ++k)
+        host.Render(block, blockNotes, {}, left.data(), right.data());
+        for (uint32_t k = 0; k < block; ++k)
         {
             interleaved.push_back(left[k]);
             interleaved.push_back(right[k]);
         }
+        // The message thread's 20 ms timer, driven by the rendered time.
+        sinceTimer += block;
+        if (sinceTimer >= timerFrames)
+        {
+            host.RunTimer();
+            sinceTimer = 0;
+        }
     }
+    host.RunTimer();
 
     float peak = 0.0f;
     bool finite = true;
@@ -211,21 +242,16 @@ int main(int argc, char** argv)
         finite = finite && std::isfinite(v);
         peak = std::max(peak, std::fabs(v));
     }
-
-    processor->Terminate();
-    delete processor;
-    delete factory;
-    dlclose(library);
-
     if (!Halvorn::Tools::WriteStereoFloatWav(outPath, interleaved, uint32_t(rate)))
     {
         std::fprintf(stderr, "cannot write %s\n", outPath.c_str());
         return 1;
     }
-    std::printf("Rendered %.1f s at %g Hz to %s (peak %.3f)\n", seconds, double(rate), outPath.c_str(), double(peak));
+    std::printf("Rendered %.1f s at %g Hz in blocks of %u to %s (peak %.3f)\n", seconds, rate, block, outPath.c_str(),
+                double(peak));
     if (requireSound && (!finite || peak < 1e-3f || peak > 4.0f))
     {
-        std::fprintf(stderr, "the demo is silent, clipped far beyond full scale or not finite\n");
+        std::fprintf(stderr, "the render is silent, clipped far beyond full scale or not finite\n");
         return 2;
     }
     return 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #if defined(__x86_64__)
@@ -309,6 +310,128 @@ TEST_F(PlugInHandlerProcessTest, OutputListsAreCappedWithTheirLostCounts)
     EXPECT_EQ(mRecorder->Messages("", "error"),
               (std::vector<std::string>{ "Failed to push parameters from engine, queue is full. 4 packets lost.",
                                          "Failed to push Midi Output from engine, queue is full. 6 packets lost." }));
+}
+
+/**
+ * A version-5 engine that writes one MIDI event into each engine block's own MIDI output list and
+ * reports `mReported` events through GetOutputMidiEvents once per host block.
+ */
+class MidiWritingProcessor : public Processor::IProcessor_V5
+{
+public:
+    std::vector<MIDIPacket> mReported;
+
+    const Processor::Info* GetInfo() override
+    {
+        mInfo_V5.mParameterNumber = 1;
+        mInfo_V5.mNumOutputs = 2;
+        mInfo_V5.mNumFeedbackOutputs = 1;
+        mInfo_V5.mBlockSize = static_cast<int32_t>(kB);
+        mInfo_V5.mVersion = 5;
+        return &mInfo_V5;
+    }
+    bool ProcessV1(ProcessData*) override { return false; }
+    bool Setup(const Processor::ProcessSetup*) override { return true; }
+    bool Init(Processor::IProcessorHandler* handler) override
+    {
+        mHandler = handler;
+        return true;
+    }
+    bool Terminate() override { return true; }
+    bool ReservedOp1() override { return false; }
+    bool ReservedOp2() override { return false; }
+    bool GetParameterValue(uint32_t, float* value) override
+    {
+        *value = 0.0f;
+        return true;
+    }
+    bool SetParameterValue(uint32_t, float) override { return true; }
+    bool GetParameterData(uint32_t, void*, uint32_t*) override { return false; }
+    bool SetParameterData(uint32_t, const uint8_t*, int32_t*) override { return false; }
+    bool GetParameterInfo(uint32_t, Processor::ParamInfo*) override { return false; }
+    bool GetParameterInfoWithId(uint32_t, int32_t* id, Processor::ParamInfo* info) override
+    {
+        std::snprintf(info->name, sizeof(info->name), "Level");
+        *id = 0;
+        return true;
+    }
+    int32_t GetVersion() override { return 5; }
+    int32_t GetParameterCount() override { return 1; }
+    bool ProcessV2(ProcessData*) override { return false; }
+    bool OnMidiEvent(const MIDIPacket*) override { return true; }
+    bool Reset() override { return true; }
+    bool OnTerminate() override { return true; }
+    bool ReservedOp3() override { return false; }
+    bool BeginBlock() override { return true; }
+    bool EndParameterChanges() override { return true; }
+    bool GetOutputParameterChanges(ParameterPacket**, int32_t* count) override
+    {
+        *count = 0;
+        return false;
+    }
+    bool GetOutputDataChanges(DataPacket**, uint32_t* count) override
+    {
+        *count = 0;
+        return false;
+    }
+    bool GetOutputMidiEvents(MIDIPacket** list, uint32_t* count) override
+    {
+        *list = mReported.data();
+        *count = static_cast<uint32_t>(mReported.size());
+        return true;
+    }
+    uint32_t GetBlockSize(float) override { return kB; }
+    bool ProcessV3(ProcessData*) override { return false; }
+    bool Process(ProcessData* data) override
+    {
+        data->midiOut.packets[data->midiOut.count++] = { 0x90, 60, 100, 0, 5, 3 };
+        return true;
+    }
+    int32_t GetLatency() override { return 0; }
+    int32_t GetExtraLatency() override { return 0; }
+};
+
+class MidiWritingFactory : public Processor::IProcessorFactory
+{
+public:
+    MidiWritingProcessor* mLast = nullptr;
+    int32_t GetHighestVersion() override { return 5; }
+    Processor::IProcessor* CreateProcessor() override { return mLast = new MidiWritingProcessor(); }
+};
+
+TEST_F(PlugInHandlerProcessTest, EngineMidiOutputIsAppendedToWhatTheEngineBlocksDelivered)
+{
+    MidiWritingFactory factory;
+    PlugInHandler handler("Midi", 0, &factory, nullptr);
+    ASSERT_TRUE(handler.Init(false));
+    ASSERT_TRUE(handler.Setup({ 44100.0f }));
+    factory.mLast->mReported = { { 0xB0, 1, 10, 0, 0, 3 }, { 0xB0, 1, 20, 0, 7, 3 } };
+    HostBlock block;
+    block.mRecord.numFrames = kB;
+    block.mRecord.numInputs = 0; // an instrument without audio inputs
+    const auto events = [&] {
+        std::vector<std::pair<int, int32_t>> list;
+        for (uint32_t i = 0; i < block.mRecord.midiOut.count; ++i)
+            list.push_back({ block.mRecord.midiOut.packets[i].status, block.mRecord.midiOut.packets[i].sampleOffset });
+        return list;
+    };
+
+    // Each host block starts with an empty list, as the mixer leaves it. The note of the first
+    // engine block comes back with the second host block, followed by the reported events.
+    ASSERT_TRUE(handler.Process(block.mRecord));
+    EXPECT_EQ(events(), (std::vector<std::pair<int, int32_t>>{ { 0xB0, 0 }, { 0xB0, 7 } }));
+    block.mRecord.midiOut.count = 0;
+    ASSERT_TRUE(handler.Process(block.mRecord));
+    EXPECT_EQ(events(), (std::vector<std::pair<int, int32_t>>{ { 0x90, 5 }, { 0xB0, 0 }, { 0xB0, 7 } }));
+
+    // The cap counts what is already in the list.
+    factory.mLast->mReported.assign(1024, { 0xB0, 2, 0, 0, 0, 3 });
+    block.mRecord.midiOut.count = 0;
+    ASSERT_TRUE(handler.Process(block.mRecord));
+    EXPECT_EQ(block.mRecord.midiOut.count, 1024u);
+    EXPECT_EQ(block.mRecord.midiOut.packets[0].status, 0x90);
+    EXPECT_EQ(mRecorder->Messages("", "error"),
+              std::vector<std::string>{ "Failed to push Midi Output from engine, queue is full. 1 packets lost." });
 }
 
 TEST_F(PlugInHandlerProcessTest, SizeErrorsAreCountedOnTheAudioThreadAndWrittenLater)

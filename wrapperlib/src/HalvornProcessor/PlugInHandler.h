@@ -64,6 +64,8 @@ public:
      * engine blocks cut by the Rebufferizer and the engine's output data and MIDI. Slot thread.
      */
     virtual bool Process(ProcessData& data);
+    /** Runs the pre-processor on the host block before Process; a plain handler has none (false). Slot thread. */
+    virtual bool PreProcess(ProcessData&) { return false; }
 
     /** Context of the Rebufferizer's read callback. */
     struct ReadContext

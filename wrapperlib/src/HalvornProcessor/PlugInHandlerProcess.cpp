@@ -188,10 +188,12 @@ bool PlugInHandler::Process(ProcessData& data)
     if (mInfo.mNoMidiOutput != 0)
         return result;
 
+    // Appended after what the re-buffering already handed over from the engine blocks (the
+    // engine's block-record MIDI output): the list is emptied before each block by its owner, so
+    // emptying it here would lose those events.
     MIDIPacket* events = nullptr;
     uint32_t count = 0;
     const bool answered = engine->GetOutputMidiEvents(&events, &count);
-    data.midiOut.count = 0;
     if (answered && data.midiOut.packets != nullptr && events != nullptr && count > 0)
     {
         for (uint32_t i = 0; i < count; ++i)

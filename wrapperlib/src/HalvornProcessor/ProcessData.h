@@ -50,4 +50,15 @@ static_assert(kParamsIn + kMaxParameterChanges * sizeof(ParameterPacket) == kPar
 static_assert(kParamsOut + kMaxOutputParameterChanges * sizeof(ParameterPacket) == kSize);
 } // namespace ProcessDataStorage
 
+/** Empties every input and output list of a record (the storage stays). */
+inline void ClearListCounts(ProcessData& record)
+{
+    record.midiIn.count = 0;
+    record.paramsIn.count = 0;
+    record.dataIn.count = 0;
+    record.paramsOut.count = 0;
+    record.dataOut.count = 0;
+    record.midiOut.count = 0;
+}
+
 } // namespace Halvorn::WrapperLib

@@ -70,6 +70,7 @@ bool Rebufferizer::Configure(const Halvorn::Processor::Info_V6& info, uint32_t i
     mOutputs.Zero();
     mFeedback.Zero();
     Restart();
+    RebuildIdIndex();
     return true;
 }
 
@@ -165,6 +166,12 @@ uint32_t Rebufferizer::ReportSizeErrors()
         std::cout << kTexts[kind][0] << error.mHost.load() << kTexts[kind][1] << error.mConfigured.load() << ")"
                   << std::endl;
     }
+    const uint32_t accesses = mUnknownSlotAccesses.load(std::memory_order_acquire);
+    if (const uint32_t fresh = accesses - mUnknownSlotReported.exchange(accesses); fresh != 0)
+    {
+        total += fresh;
+        CLog::GetInstance()->LogIfEnabled("midi", CLog::kError, "Trying to access a midi output buffer for an unknown slot");
+    }
     return total;
 }
 
@@ -196,6 +203,8 @@ bool Rebufferizer::Process(ProcessData& host, void* readContext, ReadValueFuncti
         return false; // no block size yet: the handler was not set up
 
     mHostFrames = F;
+    ++mCallNumber;
+    MarkHostParameters(host);
     mAligned = mFixedHostSizeDeclared && F == mFixedHostSize && F % B == 0;
     const int32_t version = mInfo.mVersion;
 
@@ -249,7 +258,7 @@ bool Rebufferizer::Process(ProcessData& host, void* readContext, ReadValueFuncti
             mStartPlaying = playing;
             mStartPosition = playing ? static_cast<float>(p + f * q) : 0.0f;
         }
-        PendingStep(host);
+        PendingStep();
         if (R < B - J)
         {
             CopyIn(host, f, J, R);
@@ -295,7 +304,7 @@ bool Rebufferizer::Process(ProcessData& host, void* readContext, ReadValueFuncti
             if (F >= B)
                 ++mBlockCounter;
             mBlock.midiIn.count = 0;
-            mBlock.paramsIn.count = 0;
+            EmptyBlockChanges();
 
             if (mAligned)
             {
@@ -331,12 +340,7 @@ bool Rebufferizer::Process(ProcessData& host, void* readContext, ReadValueFuncti
             RecordPending(host, static_cast<int64_t>(f) - 1, pieceStart, readContext, readValue);
     }
 
-    // Entries already delivered are not needed as anchors any more.
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < mPendingCount; ++i)
-        if (mPending[i].mStamp > mConsumedMark)
-            mPending[kept++] = mPending[i];
-    mPendingCount = kept;
+    DropConsumedPending();
 
     if (F > 0)
         RecordPending(host, static_cast<int64_t>(F) - 1, pieceStart, readContext, readValue);
@@ -365,7 +369,8 @@ void Rebufferizer::HandOut(ProcessData& host, uint32_t hostOffset, uint32_t coun
     {
         if (slot >= source.numSlotMidiOut)
         {
-            CLog::GetInstance()->LogIfEnabled("midi", CLog::kError, "Trying to access a midi output buffer for an unknown slot");
+            // Counted here (the logger allocates), written by ReportSizeErrors on the message thread.
+            mUnknownSlotAccesses.fetch_add(1, std::memory_order_release);
             continue;
         }
         MovePackets(*source.slotMidiOut[slot], *host.slotMidiOut[slot], kMaxMidiEvents, hostOffset, count);
@@ -392,178 +397,6 @@ void Rebufferizer::CollectMidi(const ProcessData& host, uint32_t from, uint32_t 
             continue;
         target.packets[target.count++] = packet;
     }
-}
-
-Rebufferizer::PendingValue* Rebufferizer::FindPending(int32_t id)
-{
-    for (uint32_t i = 0; i < mPendingCount; ++i)
-        if (mPending[i].mId == id)
-            return &mPending[i];
-    return nullptr;
-}
-
-bool Rebufferizer::HostHasChangesFor(const ProcessData& host, int32_t id) const
-{
-    for (uint32_t i = 0; i < host.paramsIn.count; ++i)
-        if (host.paramsIn.packets[i].id == id)
-            return true;
-    return false;
-}
-
-bool Rebufferizer::ValueAt(const ProcessData& host, uint32_t first, uint32_t end, int64_t sample, int64_t reachStart,
-                           int64_t pendingAt, int64_t blockStart, void* readContext, ReadValueFunction readValue,
-                           float& value)
-{
-    const ParameterPacket* changes = host.paramsIn.packets;
-    int64_t prev = -1;
-    int64_t next = -1;
-    for (uint32_t i = first; i < end; ++i)
-    {
-        const int64_t o = changes[i].sampleOffset;
-        if (o == sample)
-            prev = i; // the last change exactly at the sample wins
-        else if (o < sample)
-            prev = i;
-        else if (next < 0)
-            next = i;
-    }
-    if (prev >= 0 && changes[prev].sampleOffset == sample)
-    {
-        value = changes[prev].value;
-        return true;
-    }
-    if (next < 0)
-    {
-        // All changes lie before the sample: only a change inside the piece's reach still counts.
-        if (prev >= 0 && (reachStart < 0 || changes[prev].sampleOffset > reachStart))
-        {
-            value = changes[prev].value;
-            return true;
-        }
-        return false;
-    }
-
-    // The anchor before the sample: a change, else the pending value (recorded at the last sample
-    // of the previous piece), a value sent in this engine block, or the engine's current value
-    // (taken as the value at the sample before the piece).
-    const int32_t id = changes[next].id;
-    double anchorAt = -1.0;
-    float anchorValue = 0.0f;
-    if (prev >= 0)
-    {
-        anchorAt = static_cast<double>(changes[prev].sampleOffset);
-        anchorValue = changes[prev].value;
-    }
-    else if (const PendingValue* pending = FindPending(id))
-    {
-        anchorAt = static_cast<double>(pendingAt);
-        anchorValue = pending->mValue;
-    }
-    else
-    {
-        bool sent = false;
-        for (uint32_t i = 0; i < mBlock.paramsIn.count; ++i)
-            if (mBlock.paramsIn.packets[i].id == id)
-            {
-                anchorValue = mBlock.paramsIn.packets[i].value;
-                anchorAt = static_cast<double>(blockStart + mBlock.paramsIn.packets[i].sampleOffset);
-                sent = true;
-            }
-        if (!sent)
-        {
-            anchorValue = readValue != nullptr ? readValue(readContext, static_cast<uint32_t>(id)) : 0.0f;
-            anchorAt = static_cast<double>(pendingAt);
-            if (mPendingCount < kMaxPending)
-                mPending[mPendingCount++] = { id, -1, anchorValue, mBlockCounter - 1 };
-        }
-        anchorAt = std::min(anchorAt, static_cast<double>(sample) - 1.0);
-    }
-    const double nextAt = static_cast<double>(changes[next].sampleOffset);
-    const double t = (static_cast<double>(sample) - anchorAt) / (nextAt - anchorAt);
-    value = static_cast<float>(anchorValue + (changes[next].value - anchorValue) * t);
-    return true;
-}
-
-void Rebufferizer::CollectParams(const ProcessData& host, uint32_t from, uint32_t length, uint32_t at,
-                                 void* readContext, ReadValueFunction readValue)
-{
-    const ParameterPacket* changes = host.paramsIn.packets;
-    uint32_t i = 0;
-    while (i < host.paramsIn.count)
-    {
-        uint32_t end = i + 1;
-        while (end < host.paramsIn.count && changes[end].id == changes[i].id)
-            ++end;
-
-        bool allAtZero = true;
-        for (uint32_t k = i; k < end; ++k)
-            allAtZero = allAtZero && changes[k].sampleOffset == 0;
-
-        if (allAtZero && from < length)
-        {
-            for (uint32_t k = i; k < end && mBlock.paramsIn.count < kMaxParameterChanges; ++k)
-                mBlock.paramsIn.packets[mBlock.paramsIn.count++] = { changes[k].id, static_cast<int32_t>(at), changes[k].value };
-        }
-        else
-        {
-            float value = 0.0f;
-            if (ValueAt(host, i, end, from, static_cast<int64_t>(from) - length, static_cast<int64_t>(from) - 1,
-                        static_cast<int64_t>(from) - at, readContext, readValue, value) &&
-                mBlock.paramsIn.count < kMaxParameterChanges)
-                mBlock.paramsIn.packets[mBlock.paramsIn.count++] = { changes[i].id, static_cast<int32_t>(at), value };
-        }
-        i = end;
-    }
-}
-
-void Rebufferizer::PendingStep(const ProcessData& host)
-{
-    const uint32_t B = mBlockSize;
-    const uint32_t F = mHostFrames;
-    if (F < B)
-        ++mBlockCounter; // short host blocks advance once per piece
-    if (mPendingCount > 0 && mPending[0].mOffset == -1 && mBlockCounter != mConsumedMark + 1)
-    {
-        for (uint32_t i = 0; i < mPendingCount && mBlock.paramsIn.count < kMaxParameterChanges; ++i)
-        {
-            const PendingValue& entry = mPending[i];
-            if (entry.mStamp > mConsumedMark && !HostHasChangesFor(host, entry.mId))
-                mBlock.paramsIn.packets[mBlock.paramsIn.count++] = { entry.mId, std::max(0, entry.mOffset), entry.mValue };
-        }
-        mConsumedMark = mBlockCounter - 1;
-    }
-    else if (mBlocksRun == 0)
-    {
-        const int32_t lag = F < B && F > 0 ? static_cast<int32_t>(B / F) + 1 : 2;
-        if (mConsumedMark < mBlockCounter - lag)
-            mConsumedMark = mBlockCounter - lag;
-    }
-}
-
-void Rebufferizer::RecordPending(const ProcessData& host, int64_t sample, int64_t pieceStart, void* readContext,
-                                 ReadValueFunction readValue)
-{
-    const ParameterPacket* changes = host.paramsIn.packets;
-    uint32_t i = 0;
-    while (i < host.paramsIn.count)
-    {
-        uint32_t end = i + 1;
-        while (end < host.paramsIn.count && changes[end].id == changes[i].id)
-            ++end;
-        float value = 0.0f;
-        if (sample >= 0 && ValueAt(host, i, end, sample, -1, pieceStart - 1, sample + 1 - mFill, readContext,
-                                   readValue, value))
-        {
-            if (PendingValue* entry = FindPending(changes[i].id))
-                entry->mValue = value;
-            else if (mPendingCount < kMaxPending)
-                mPending[mPendingCount++] = { changes[i].id, -1, value, mBlockCounter - 1 };
-        }
-        i = end;
-    }
-    const int32_t offset = static_cast<int32_t>(mFill) - 1;
-    for (uint32_t k = 0; k < mPendingCount; ++k)
-        mPending[k].mOffset = offset;
 }
 
 } // namespace Halvorn::WrapperLib

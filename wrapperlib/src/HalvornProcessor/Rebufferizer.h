@@ -2,6 +2,7 @@
 
 #include "HalvornProcessor/ProcessDataWithBuffers.h"
 #include "HalvornProcessor/ProcessorInterfaceV6.h"
+#include "HalvornProcessor/RebufferizerIdIndex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,9 +35,10 @@ public:
         int32_t mOffset = -1; // within the current engine block; -1 = before it
         float mValue = 0.0f;
         int32_t mStamp = 0;
+        uint32_t mHostCall = 0; // the last Process call whose host block automated this parameter
     };
 
-    /** Preallocates the records and the pending list. Non-audio thread. */
+    /** Preallocates the records, the pending list and its id index. Non-audio thread. */
     Rebufferizer();
     virtual ~Rebufferizer() = default;
 
@@ -66,7 +68,8 @@ public:
 
     /**
      * Writes the size errors counted on the processing thread since the last call, one text per
-     * kind with its last counts, to standard output. Message thread. Returns the number of errors.
+     * kind with its last counts, to standard output, and logs once when host slot MIDI output lists
+     * unknown to the engine were met. Message thread. Returns the number of errors.
      */
     uint32_t ReportSizeErrors();
 
@@ -107,10 +110,16 @@ private:
     bool ValueAt(const ProcessData& host, uint32_t first, uint32_t end, int64_t sample, int64_t reachStart,
                  int64_t pendingAt, int64_t blockStart, void* readContext, ReadValueFunction readValue, float& value);
     PendingValue* FindPending(int32_t id);
-    void PendingStep(const ProcessData& host);
+    void AddPending(int32_t id, float value);
+    void DropConsumedPending();
+    void AppendBlockChange(int32_t id, int32_t offset, float value);
+    void EmptyBlockChanges();
+    RebufferizerIdIndex::Entry& IdEntry(int32_t id);
+    void RebuildIdIndex();
+    void MarkHostParameters(const ProcessData& host);
+    void PendingStep();
     void RecordPending(const ProcessData& host, int64_t sample, int64_t pieceStart, void* readContext,
                        ReadValueFunction readValue);
-    bool HostHasChangesFor(const ProcessData& host, int32_t id) const;
 
     /** Size errors seen on the processing thread: kind 1 input, 2 output, 3 feedback. */
     struct SizeError
@@ -121,6 +130,9 @@ private:
         std::atomic<int32_t> mConfigured{ 0 };
     };
     SizeError mSizeErrors[3];
+    /** Host slot MIDI output lists the engine does not have, met while handing output back. */
+    std::atomic<uint32_t> mUnknownSlotAccesses{ 0 };
+    std::atomic<uint32_t> mUnknownSlotReported{ 0 };
     bool mAligned = false;
     uint32_t mHostFrames = 0;
 
@@ -133,6 +145,8 @@ private:
     ProcessDataWithBuffers mCarry;
     std::vector<PendingValue> mPending;
     uint32_t mPendingCount = 0;
+    RebufferizerIdIndex mIdIndex;
+    uint32_t mCallNumber = 0;
     uint32_t mFill = 0;
     float mStartTempo = 0.0f;
     float mStartPosition = 0.0f;

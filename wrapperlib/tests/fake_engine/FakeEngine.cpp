@@ -3,6 +3,7 @@
 
 #include "FakeEngineControl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -10,6 +11,7 @@
 #endif
 
 using namespace Halvorn::Processor;
+using Halvorn::Testing::FakeCall;
 using Halvorn::Testing::FakeEngineState;
 
 namespace
@@ -26,30 +28,44 @@ uint32_t ReadMxcsr()
 #endif
 }
 
-void Record(const char* op, int64_t arg = 0, float value = 0.0f)
+void Record(bool pre, const char* op, int64_t arg = 0, float value = 0.0f, const uint8_t* bytes = nullptr,
+            size_t size = 0)
 {
+    FakeCall call;
+    call.mOp = op;
+    call.mArg = arg;
+    call.mValue = value;
+    call.mThread = std::this_thread::get_id();
+    call.mMxcsr = ReadMxcsr();
+    if (bytes != nullptr)
+        call.mBytes.assign(bytes, bytes + size);
     std::lock_guard lock(gState.mMutex);
-    gState.mCalls.push_back({ op, arg, value, std::this_thread::get_id(), ReadMxcsr() });
+    call.mSeq = ++gState.mSeq;
+    (pre ? gState.mPreCalls : gState.mCalls).push_back(std::move(call));
 }
 
 class FakeProcessor : public IProcessor_V9
 {
 public:
-    FakeProcessor()
+    explicit FakeProcessor(bool pre)
+        : mPre(pre)
     {
         mInfo_V6 = &mOwnInfo;
-        ++gState.mLiveProcessors;
+        // Processors may be created and destroyed on several threads at once (engine cache).
+        std::lock_guard lock(gState.mMutex);
+        ++(mPre ? gState.mLivePreProcessors : gState.mLiveProcessors);
     }
     ~FakeProcessor() override
     {
         Record("Destroy");
-        --gState.mLiveProcessors;
+        std::lock_guard lock(gState.mMutex);
+        --(mPre ? gState.mLivePreProcessors : gState.mLiveProcessors);
     }
 
     const Info* GetInfo() override
     {
         const auto& c = gState.mConfig;
-        mInfo.mParameterNumber = mInitialised ? static_cast<int32_t>(c.mParams.size()) : 0;
+        mInfo.mParameterNumber = mInitialised ? static_cast<int32_t>(Params().size()) : 0;
         mInfo.mNumOutputs = c.mOutputs;
         mInfo.mNumInputs = c.mInputs;
         mInfo.mNumFeedbackOutputs = c.mFeedback;
@@ -103,36 +119,42 @@ public:
     bool GetParameterValue(uint32_t index, float* value) override
     {
         Record("GetParameterValue", index);
-        if (index >= gState.mConfig.mParams.size())
+        if (index >= Params().size())
             return false;
-        *value = gState.mConfig.mParams[index].mValue;
+        *value = Params()[index].mValue;
         return true;
     }
     bool SetParameterValue(uint32_t index, float value) override
     {
         Record("SetParameterValue", index, value);
-        if (index >= gState.mConfig.mParams.size())
+        if (index >= Params().size())
             return false;
-        gState.mConfig.mParams[index].mValue = value;
+        Params()[index].mValue = value;
         return true;
     }
-    bool GetParameterData(uint32_t index, void*, uint32_t* size) override
+    bool GetParameterData(uint32_t index, void* destination, uint32_t* size) override
     {
         Record("GetParameterData", index, static_cast<float>(*size));
+        const auto answer = gState.mConfig.mDataAnswers.find(index);
+        if (answer != gState.mConfig.mDataAnswers.end())
+        {
+            *size = std::min<uint32_t>(*size, static_cast<uint32_t>(answer->second.size()));
+            std::memcpy(destination, answer->second.data(), *size);
+        }
         return true;
     }
-    bool SetParameterData(uint32_t index, const uint8_t*, int32_t* size) override
+    bool SetParameterData(uint32_t index, const uint8_t* bytes, int32_t* size) override
     {
-        Record("SetParameterData", index, static_cast<float>(*size));
+        Record("SetParameterData", index, static_cast<float>(*size), bytes, *size > 0 ? static_cast<size_t>(*size) : 0);
         return true;
     }
     bool GetParameterInfo(uint32_t, ParamInfo*) override { return false; }
     bool GetParameterInfoWithId(uint32_t index, int32_t* id, ParamInfo* info) override
     {
         const auto& c = gState.mConfig;
-        if (static_cast<int32_t>(index) == c.mFailInfoAt || index >= c.mParams.size())
+        if (static_cast<int32_t>(index) == c.mFailInfoAt || index >= Params().size())
             return false;
-        const auto& p = c.mParams[index];
+        const auto& p = Params()[index];
         std::strncpy(info->name, p.mName.c_str(), sizeof(info->name) - 1);
         info->stepCount = p.mStepCount;
         info->kind = p.mKind;
@@ -142,7 +164,7 @@ public:
     }
 
     int32_t GetVersion() override { return gState.mConfig.mVersion; }
-    int32_t GetParameterCount() override { return static_cast<int32_t>(gState.mConfig.mParams.size()); }
+    int32_t GetParameterCount() override { return static_cast<int32_t>(Params().size()); }
     bool ProcessV2(ProcessData* data) override { return RunBlock("ProcessV2", data); }
     bool OnMidiEvent(const MIDIPacket* packet) override
     {
@@ -165,7 +187,7 @@ public:
     bool GetOutputParameterChanges(ParameterPacket** list, int32_t* count) override
     {
         Record("GetOutputParameterChanges");
-        mOutParams = gState.mConfig.mOutputParamChanges;
+        mOutParams = mPre ? gState.mConfig.mPreOutputParamChanges : gState.mConfig.mOutputParamChanges;
         *list = mOutParams.data();
         *count = static_cast<int32_t>(mOutParams.size());
         return true;
@@ -213,7 +235,7 @@ private:
     bool RunBlock(const char* op, ProcessData* data)
     {
         Record(op, data->numFrames);
-        const float p0 = gState.mConfig.mParams.empty() ? 0.0f : gState.mConfig.mParams[0].mValue;
+        const float p0 = Params().empty() ? 0.0f : Params()[0].mValue;
         for (uint32_t k = 0; k < data->numFrames; ++k, ++mCounter)
         {
             float value = static_cast<float>(mCounter % 1000) * 0.001f + p0;
@@ -233,6 +255,19 @@ private:
         return true;
     }
 
+    /** The parameter table this processor answers from. */
+    std::vector<Halvorn::Testing::FakeParam>& Params()
+    {
+        return mPre ? gState.mConfig.mPreParams : gState.mConfig.mParams;
+    }
+
+    /** Logs a call into this processor's own log. */
+    void Record(const char* op, int64_t arg = 0, float value = 0.0f, const uint8_t* bytes = nullptr, size_t size = 0)
+    {
+        ::Record(mPre, op, arg, value, bytes, size);
+    }
+
+    bool mPre = false;
     Info_V5 mReported;
     Info_V6 mOwnInfo;
     bool mInitialised = false;
@@ -244,7 +279,8 @@ private:
 class FakeFactory : public IProcessorFactory
 {
 public:
-    FakeFactory(const char* name)
+    FakeFactory(const char* name, bool pre)
+        : mPre(pre)
     {
         std::strcpy(mVersion, "1.2.3");
         std::strcpy(mVendor, "Fake Vendor");
@@ -255,11 +291,15 @@ public:
     int32_t GetHighestVersion() override { return gState.mConfig.mVersion; }
     IProcessor* CreateProcessor() override
     {
-        Record("CreateProcessor");
-        auto* processor = new FakeProcessor();
-        gState.mLastProcessor = processor;
+        Record(mPre, "CreateProcessor");
+        auto* processor = new FakeProcessor(mPre);
+        std::lock_guard lock(gState.mMutex);
+        (mPre ? gState.mLastPreProcessor : gState.mLastProcessor) = processor;
         return processor;
     }
+
+private:
+    bool mPre = false;
 };
 
 } // namespace
@@ -274,13 +314,13 @@ extern "C" __attribute__((visibility("default"))) IProcessorFactory* GetProcesso
 {
     if (gState.mConfig.mFactoryReturnsNull)
         return nullptr;
-    return new FakeFactory("Fake Engine");
+    return new FakeFactory("Fake Engine", false);
 }
 #endif
 
 #if defined(FAKE_ENGINE_WITH_PREPROCESSOR)
 extern "C" __attribute__((visibility("default"))) IProcessorFactory* GetPreProcessorFactory()
 {
-    return new FakeFactory("Fake PreProcessor");
+    return new FakeFactory("Fake PreProcessor", true);
 }
 #endif
