@@ -13,6 +13,7 @@ PACKAGES=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libasound2-dev libcurl4-openssl-dev libgl-dev
     xvfb xauth zip unzip python3
+    libpng-dev libjpeg-dev
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "LogMacros.h"
 #include "Params/DescriptionXml.h"
 #include "Params/InstrumentParamDescArray.h"
+#include "VST3/PluginHostType.h"
 
 #include <initializer_list>
 
@@ -101,56 +102,7 @@ void SendToMain(ParamDescriptor& d, const ProcessorDescriptor& main)
 
 const std::vector<std::string>& PluginHostTypeNames()
 {
-    static const std::vector<std::string> kNames = {
-        "Unknown Host",
-        "Ableton Live 6",
-        "Ableton Live 7",
-        "Ableton Live 8",
-        "Ableton Live",
-        "Adobe Audition",
-        "Adobe Premiere",
-        "Apple Logic",
-        "Ardour",
-        "Standalone Halvorn",
-        "Bitwig Studio",
-        "Cakewalk Sonar 8",
-        "Cakewalk Sonar",
-        "ProTools",
-        "DigitalPerformer",
-        "FruityLoops",
-        "Garage Band",
-        "Magix Samplitude",
-        "Main Stage",
-        "Pyramix",
-        "Muse Receptor",
-        "Reaper",
-        "Steinberg Cubase 4",
-        "Steinberg Cubase 5",
-        "Steinberg Cubase 5 Bridged",
-        "Steinberg Cubase 6",
-        "Steinberg Cubase 7",
-        "Steinberg Cubase",
-        "Steinberg Nuendo 3",
-        "Steinberg Nuendo 4",
-        "Steinberg Nuendo 5",
-        "Steinberg Nuendo",
-        "Steinberg Wavelab 5",
-        "Steinberg Wavelab 6",
-        "Steinberg Wavelab 7",
-        "Steinberg Wavelab 8",
-        "Steinberg Wavelab",
-        "Steinberg TestHost",
-        "Studio One",
-        "Tracktion 3",
-        "Tracktion",
-        "WaveBurner",
-        "VBVSTScanner",
-        "Mixbus",
-        "Reason",
-        "Komplete Kontrol",
-        "Maschine",
-        "Waveform",
-    };
+    static const std::vector<std::string> kNames(GetPluginHostTypeNames().begin(), GetPluginHostTypeNames().end());
     return kNames;
 }
 } // namespace

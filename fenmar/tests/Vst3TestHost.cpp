@@ -1,0 +1,130 @@
+#include "Vst3TestHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Halvorn::Testing
+{
+
+namespace
+{
+HostedClassInfo ToInfo(const juce::PluginDescription& description)
+{
+    HostedClassInfo info;
+    info.mName = description.name.toStdString();
+    info.mCategory = description.category.toStdString();
+    info.mManufacturer = description.manufacturerName.toStdString();
+    info.mVersion = description.version.toStdString();
+    info.mFormat = description.pluginFormatName.toStdString();
+    info.mUniqueId = description.uniqueId;
+    info.mDeprecatedUid = description.deprecatedUid;
+    info.mIsInstrument = description.isInstrument;
+    info.mInputChannels = description.numInputChannels;
+    info.mOutputChannels = description.numOutputChannels;
+    return info;
+}
+} // namespace
+
+Vst3TestHost::Instance::Instance(std::unique_ptr<juce::AudioPluginInstance> plugin) : mPlugin(std::move(plugin)) {}
+
+Vst3TestHost::Instance::~Instance()
+{
+    if (mPlugin != nullptr)
+        mPlugin->releaseResources();
+}
+
+std::string Vst3TestHost::Instance::GetName() const
+{
+    return mPlugin->getName().toStdString();
+}
+
+int Vst3TestHost::Instance::GetOutputChannels() const
+{
+    return mPlugin->getTotalNumOutputChannels();
+}
+
+bool Vst3TestHost::Instance::AcceptsMidi() const
+{
+    return mPlugin->acceptsMidi();
+}
+
+void Vst3TestHost::Instance::Prepare(double sampleRate, int blockSize)
+{
+    mPlugin->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    mPlugin->prepareToPlay(sampleRate, blockSize);
+}
+
+float Vst3TestHost::Instance::RenderBlock(int frames)
+{
+    const int channels = std::max(mPlugin->getTotalNumInputChannels(), mPlugin->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(channels, frames);
+    for (int channel = 0; channel < channels; ++channel)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(channel), 1.0f, frames);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    mPlugin->processBlock(buffer, midi);
+    float largest = 0.0f;
+    for (int channel = 0; channel < mPlugin->getTotalNumOutputChannels(); ++channel)
+        largest = std::max(largest, buffer.getMagnitude(channel, 0, frames));
+    return largest;
+}
+
+void* Vst3TestHost::Instance::GetComponent() const
+{
+    struct ComponentVisitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { mComponent = client.getIComponentPtr(); }
+        void* mComponent = nullptr;
+    };
+    ComponentVisitor visitor;
+    mPlugin->getExtensions(visitor);
+    return visitor.mComponent;
+}
+
+Vst3TestHost::Vst3TestHost()
+    : mJuce(std::make_unique<juce::ScopedJuceInitialiser_GUI>()), mFormat(std::make_unique<juce::VST3PluginFormat>())
+{
+}
+
+Vst3TestHost::~Vst3TestHost()
+{
+    mFormat.reset();
+    mJuce.reset();
+}
+
+std::vector<HostedClassInfo> Vst3TestHost::ListClasses(const std::string& bundlePath)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    mFormat->findAllTypesForFile(found, juce::String(bundlePath));
+    std::vector<HostedClassInfo> classes;
+    for (const juce::PluginDescription* description : found)
+        classes.push_back(ToInfo(*description));
+    return classes;
+}
+
+std::unique_ptr<Vst3TestHost::Instance> Vst3TestHost::Create(const std::string& bundlePath, const std::string& name,
+                                                             std::string& error)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    mFormat->findAllTypesForFile(found, juce::String(bundlePath));
+    for (const juce::PluginDescription* description : found)
+    {
+        if (description->name.toStdString() != name)
+            continue;
+        juce::String message;
+        auto plugin = mFormat->createInstanceFromDescription(*description, 44100.0, 512, message);
+        if (plugin == nullptr)
+        {
+            error = message.toStdString();
+            return nullptr;
+        }
+        return std::make_unique<Instance>(std::move(plugin));
+    }
+    error = "no class named " + name;
+    return nullptr;
+}
+
+} // namespace Halvorn::Testing

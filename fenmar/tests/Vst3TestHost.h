@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace juce
+{
+class AudioPluginInstance;
+class ScopedJuceInitialiser_GUI;
+class VST3PluginFormat;
+} // namespace juce
+
+namespace Halvorn::Testing
+{
+
+/** One class of a VST3 bundle as JUCE's host lists it (JUCE lists audio-module classes only). */
+struct HostedClassInfo
+{
+    std::string mName;
+    std::string mCategory; ///< the class's sub-categories, e.g. "Instrument|Synth"
+    std::string mManufacturer;
+    std::string mVersion;
+    std::string mFormat;   ///< "VST3"
+    int32_t mUniqueId = 0; ///< JUCE's id of the class: a hash of its class id
+    int32_t mDeprecatedUid = 0;
+    bool mIsInstrument = false;
+    int mInputChannels = 0;
+    int mOutputChannels = 0;
+};
+
+/**
+ * An independent VST3 host for the tests: JUCE's own VST3 hosting. The thread that constructs
+ * it becomes JUCE's message thread and must make every call; destroying it shuts JUCE down,
+ * which releases the loaded modules (their ModuleExit runs).
+ */
+class Vst3TestHost
+{
+public:
+    /** A plug-in created, initialised and prepared by the host; destroying it terminates and releases it. */
+    class Instance
+    {
+    public:
+        explicit Instance(std::unique_ptr<juce::AudioPluginInstance> plugin);
+        ~Instance();
+
+        std::string GetName() const;
+        int GetOutputChannels() const;
+        bool AcceptsMidi() const;
+
+        /** Prepares for `sampleRate` and blocks of at most `blockSize` frames. */
+        void Prepare(double sampleRate, int blockSize);
+
+        /**
+         * Renders one block of `frames` frames into buffers first filled with 1.0, with one
+         * note-on, and answers the largest absolute sample of all output channels.
+         */
+        float RenderBlock(int frames);
+
+        /** The VST3 component the host talks to (an IComponent*), for interface checks. */
+        void* GetComponent() const;
+
+    private:
+        std::unique_ptr<juce::AudioPluginInstance> mPlugin;
+    };
+
+    Vst3TestHost();
+    ~Vst3TestHost();
+
+    /** The classes of the bundle at `bundlePath` that JUCE lists; empty when it cannot load it. */
+    std::vector<HostedClassInfo> ListClasses(const std::string& bundlePath);
+
+    /**
+     * Creates and initialises the class named `name` of the bundle; null (and `error` set) when
+     * the host cannot.
+     */
+    std::unique_ptr<Instance> Create(const std::string& bundlePath, const std::string& name, std::string& error);
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
+    std::unique_ptr<juce::VST3PluginFormat> mFormat;
+};
+
+} // namespace Halvorn::Testing
