@@ -25,7 +25,7 @@ FUnknown* FenmarController::createInstance(void* /*context*/)
 
 tresult PLUGIN_API FenmarController::initialize(FUnknown* context)
 {
-    const tresult result = SingleComponentEffect::initialize(context);
+    const tresult result = BaseController::initialize(context);
     if (result != kResultOk)
         return result;
     AddAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);

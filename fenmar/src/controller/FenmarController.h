@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SingleComponentEffect.h"
+#include "BaseController.h"
 
 namespace Halvorn::Fenmar
 {
@@ -10,7 +10,7 @@ namespace Halvorn::Fenmar
  * stereo audio output ("Stereo Out"), one event input ("Midi In", 16 channels), no parameters,
  * and silence from process(). Host's main thread, process() on the audio thread.
  */
-class FenmarController : public WrapperLib::SingleComponentEffect
+class FenmarController : public WrapperLib::BaseController
 {
 public:
     FenmarController();
@@ -28,7 +28,7 @@ public:
     /** Writes silence into every output channel and flags it silent. Audio thread; no allocation. */
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
 
-    OBJ_METHODS(FenmarController, SingleComponentEffect)
+    OBJ_METHODS(FenmarController, BaseController)
 
 protected:
     ~FenmarController() override;
