@@ -4,6 +4,7 @@
 // Both sustain a four-note chord so that the engine does comparable work.
 
 #include "BridgeHost.h"
+#include "DirectEngineBlock.h"
 
 #include "ProcessorInterface.h"
 
@@ -75,21 +76,8 @@ void BM_EngineAlone(benchmark::State& state)
     auto* engine = static_cast<Halvorn::Processor::IProcessor_V5*>(handler.GetProcessor());
     const auto& info = handler.GetInfo();
     const uint32_t engineBlock = static_cast<uint32_t>(info.mBlockSize);
-    std::vector<std::vector<float>> outputs(static_cast<size_t>(info.mNumOutputs), std::vector<float>(engineBlock));
-    std::vector<std::vector<float>> feedback(static_cast<size_t>(std::max(info.mNumFeedbackOutputs, 0)),
-                                             std::vector<float>(engineBlock));
-    std::vector<float*> outputPointers;
-    std::vector<float*> feedbackPointers;
-    for (auto& b : outputs)
-        outputPointers.push_back(b.data());
-    for (auto& b : feedback)
-        feedbackPointers.push_back(b.data());
-    Halvorn::Processor::ProcessData data;
-    data.outputs = outputPointers.data();
-    data.numOutputs = static_cast<uint32_t>(outputPointers.size());
-    data.feedback = feedbackPointers.empty() ? nullptr : feedbackPointers.data();
-    data.numFeedback = static_cast<uint32_t>(feedbackPointers.size());
-    data.numFrames = engineBlock;
+    Halvorn::Tools::DirectEngineBlock direct(info.mNumOutputs, info.mNumFeedbackOutputs, engineBlock);
+    Halvorn::Processor::ProcessData& data = direct.mData;
     data.transport.sampleRate = kRate;
     data.transport.tempo = 120.0f;
     data.transport.playing = 1;
@@ -114,7 +102,7 @@ void BM_EngineAlone(benchmark::State& state)
     {
         for (uint32_t done = 0; done < block; done += engineBlock)
             engine->Process(&data);
-        benchmark::DoNotOptimize(outputs[0].data());
+        benchmark::DoNotOptimize(direct.mOutputs[0].data());
     }
     state.SetItemsProcessed(state.iterations() * block);
 }

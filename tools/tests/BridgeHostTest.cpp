@@ -3,6 +3,7 @@
 // thread, and tuning.
 
 #include "BridgeHost.h"
+#include "DirectEngineBlock.h"
 
 #include "Log.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -178,21 +179,8 @@ TEST_F(BridgeHostTest, OutputIsBitIdenticalToTheEngineRenderedDirectly)
     std::vector<float> bridge = RenderLeft(512, kFrames / 512, notes);
 
     const Halvorn::Processor::Info_V6& info = handler.GetInfo();
-    std::vector<std::vector<float>> outputs(static_cast<size_t>(info.mNumOutputs), std::vector<float>(kEngineBlock));
-    std::vector<std::vector<float>> feedback(static_cast<size_t>(std::max(info.mNumFeedbackOutputs, 0)),
-                                             std::vector<float>(kEngineBlock));
-    std::vector<float*> outputPointers;
-    std::vector<float*> feedbackPointers;
-    for (auto& b : outputs)
-        outputPointers.push_back(b.data());
-    for (auto& b : feedback)
-        feedbackPointers.push_back(b.data());
-    Halvorn::Processor::ProcessData data;
-    data.outputs = outputPointers.data();
-    data.numOutputs = static_cast<uint32_t>(outputPointers.size());
-    data.feedback = feedbackPointers.empty() ? nullptr : feedbackPointers.data();
-    data.numFeedback = static_cast<uint32_t>(feedbackPointers.size());
-    data.numFrames = kEngineBlock;
+    Halvorn::Tools::DirectEngineBlock engineBlock(info.mNumOutputs, info.mNumFeedbackOutputs, kEngineBlock);
+    Halvorn::Processor::ProcessData& data = engineBlock.mData;
     std::vector<float> reference;
     for (uint32_t start = 0; start < kFrames; start += kEngineBlock)
     {
@@ -216,7 +204,7 @@ TEST_F(BridgeHostTest, OutputIsBitIdenticalToTheEngineRenderedDirectly)
         data.transport.playing = 1;
         data.legacyTransport = data.transport;
         engine->Process(&data);
-        reference.insert(reference.end(), outputs[0].begin(), outputs[0].end());
+        reference.insert(reference.end(), engineBlock.mOutputs[0].begin(), engineBlock.mOutputs[0].end());
     }
 
     ASSERT_GT(Peak(reference, 0, reference.size()), 1e-3f);

@@ -4,6 +4,7 @@
 #include "HalvornProcessor/CreateHandler.h"
 #include "HalvornProcessor/LoadProcessorFactories.h"
 #include "HalvornProcessor/PrePlugInHandler.h"
+#include "HostBlockTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -503,28 +504,7 @@ TEST_F(MultiPlugInHandlerTest, OnlyTheActiveInstanceSetsUpAndTerminatesThePrePro
     EXPECT_FALSE(mShared->IsInitialized());
 }
 
-/** Host-side buffers for one block: two inputs, two outputs, one feedback. */
-struct HostBlock
-{
-    std::vector<std::vector<float>> mIn = std::vector<std::vector<float>>(2, std::vector<float>(4096));
-    std::vector<std::vector<float>> mOut = std::vector<std::vector<float>>(2, std::vector<float>(4096));
-    std::vector<float> mFeedback = std::vector<float>(4096);
-    float* mInPtr[2] = { mIn[0].data(), mIn[1].data() };
-    float* mOutPtr[2] = { mOut[0].data(), mOut[1].data() };
-    float* mFeedbackPtr[1] = { mFeedback.data() };
-    ProcessDataWithBuffers mRecord;
-
-    HostBlock()
-    {
-        mRecord.inputs = mInPtr;
-        mRecord.numInputs = 2;
-        mRecord.outputs = mOutPtr;
-        mRecord.numOutputs = 2;
-        mRecord.feedback = mFeedbackPtr;
-        mRecord.numFeedback = 1;
-        mRecord.numFrames = 32;
-    }
-};
+using Testing::HostBlock;
 
 TEST_F(MultiPlugInHandlerTest, PreProcessRunsThePreProcessorWithItsIdOffset)
 {
@@ -533,7 +513,7 @@ TEST_F(MultiPlugInHandlerTest, PreProcessRunsThePreProcessorWithItsIdOffset)
     mState->mConfig.mPreOutputParamChanges = { { static_cast<int32_t>(kMode), 3, 0.5f } };
     mState->ClearCalls();
 
-    HostBlock block;
+    HostBlock block(32);
     EXPECT_FALSE(mSecond->PreProcess(block.mRecord)); // inactive: the pre-processor is not run
     EXPECT_TRUE(mState->PreCalls().empty());
 

@@ -2,6 +2,7 @@
 #include "FakeEngineControl.h"
 #include "HalvornProcessor/LoadProcessorFactories.h"
 #include "HalvornProcessor/PlugInHandler.h"
+#include "HostBlockTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,27 +23,7 @@ using Testing::LineRecorder;
 
 constexpr uint32_t kB = 32;
 
-/** Host-side buffers for one host block of up to 4096 frames, two inputs, two outputs, one feedback. */
-struct HostBlock
-{
-    std::vector<std::vector<float>> mIn = std::vector<std::vector<float>>(2, std::vector<float>(4096));
-    std::vector<std::vector<float>> mOut = std::vector<std::vector<float>>(2, std::vector<float>(4096));
-    std::vector<float> mFeedback = std::vector<float>(4096);
-    float* mInPtr[2] = { mIn[0].data(), mIn[1].data() };
-    float* mOutPtr[2] = { mOut[0].data(), mOut[1].data() };
-    float* mFeedbackPtr[1] = { mFeedback.data() };
-    ProcessDataWithBuffers mRecord;
-
-    HostBlock()
-    {
-        mRecord.inputs = mInPtr;
-        mRecord.numInputs = 2;
-        mRecord.outputs = mOutPtr;
-        mRecord.numOutputs = 2;
-        mRecord.feedback = mFeedbackPtr;
-        mRecord.numFeedback = 1;
-    }
-};
+using Testing::HostBlock;
 
 class PlugInHandlerProcessTest : public ::testing::Test
 {
