@@ -213,6 +213,14 @@ TEST_F(BundleModuleTest, InstrumentIsOneObjectThatIsComponentProcessorAndControl
     EXPECT_EQ(component->getBusCount(kAudio, kOutput), 1);
     EXPECT_EQ(component->getBusCount(kEvent, kInput), 1);
     EXPECT_EQ(component->getBusCount(kAudio, kInput), 0);
+    BusInfo info {};
+    ASSERT_EQ(component->getBusInfo(kAudio, kOutput, 0, info), kResultTrue);
+    EXPECT_EQ(Testing::Ascii(info.name), "Stereo Out");
+    EXPECT_EQ(info.channelCount, 2);
+    EXPECT_EQ(info.busType, kMain);
+    ASSERT_EQ(component->getBusInfo(kEvent, kInput, 0, info), kResultTrue);
+    EXPECT_EQ(Testing::Ascii(info.name), "Midi In");
+    EXPECT_EQ(info.channelCount, 16);
     TUID controllerClass = {};
     EXPECT_EQ(component->getControllerClassId(controllerClass), kNotImplemented);
 

@@ -67,8 +67,9 @@ TEST(JuceHostTest, ListsCreatesInitialisesRendersAndReleasesTheInstrument)
                   Steinberg::kNoInterface);
         EXPECT_EQ(connection, nullptr);
 
+        // RenderBlock starts a note at its first frame: the default voice answers within the block.
         instance->Prepare(44100.0, 512);
-        EXPECT_EQ(instance->RenderBlock(256), 0.0f);
+        EXPECT_GT(instance->RenderBlock(256), 1e-3f);
         instance.reset();
     }
 

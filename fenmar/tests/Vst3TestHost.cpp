@@ -72,6 +72,18 @@ float Vst3TestHost::Instance::RenderBlock(int frames)
     return largest;
 }
 
+bool Vst3TestHost::Instance::SetParameter(const std::string& name, float value)
+{
+    for (juce::AudioProcessorParameter* parameter : mPlugin->getParameters())
+    {
+        if (parameter->getName(1024).toStdString() != name)
+            continue;
+        parameter->setValueNotifyingHost(value);
+        return true;
+    }
+    return false;
+}
+
 void* Vst3TestHost::Instance::GetComponent() const
 {
     struct ComponentVisitor : juce::ExtensionsVisitor

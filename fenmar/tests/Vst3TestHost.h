@@ -61,6 +61,12 @@ public:
         /** The VST3 component the host talks to (an IComponent*), for interface checks. */
         void* GetComponent() const;
 
+        /**
+         * Moves the parameter named `name` as the host's automation does (JUCE's parameter object:
+         * the edit controller is told, the next block carries the change). False without it.
+         */
+        bool SetParameter(const std::string& name, float value);
+
     private:
         std::unique_ptr<juce::AudioPluginInstance> mPlugin;
     };

@@ -8,7 +8,7 @@
 // the demo patch; --set gives a plug-in parameter (by its description name) a normalised value.
 // With --require-sound 1 a silent or non-finite render is an error (exit code 2).
 #include "BridgeHost.h"
-#include "WavWriter.h"
+#include "NoteScript.h"
 
 #include "Params/InstrumentParamDescArray.h"
 
@@ -21,17 +21,10 @@
 
 using Halvorn::Tools::BridgeHost;
 using Halvorn::Tools::HostNote;
+using Halvorn::Tools::NoteEvent;
 
 namespace
 {
-
-struct NoteEvent
-{
-    double seconds;
-    bool on;
-    uint8_t note;
-    uint8_t velocity;
-};
 
 /** Two-operator electric-piano-like voice as engine values: operator 2 modulates operator 1. */
 const std::vector<std::pair<const char*, float>> kPatch = {
@@ -48,49 +41,6 @@ const std::vector<std::pair<const char*, float>> kPatch = {
     { "Op2FenmarLevel1", 1.0f }, { "Op2FenmarLevel2", 0.70f }, { "Op2FenmarLevel3", 0.50f }, { "Op2FenmarLevel4", 0.0f },
     { "Fx1DryWet", 0.25f },
 };
-
-/** C major arpeggio and a final chord. */
-std::vector<NoteEvent> DemoNotes()
-{
-    std::vector<NoteEvent> events;
-    const uint8_t arpeggio[] = { 60, 64, 67, 72, 67, 64 };
-    double t = 0.1;
-    for (uint8_t note : arpeggio)
-    {
-        events.push_back({ t, true, note, 100 });
-        events.push_back({ t + 0.28, false, note, 0 });
-        t += 0.3;
-    }
-    for (uint8_t note : { 60, 64, 67, 71 })
-        events.push_back({ t, true, note, 90 });
-    for (uint8_t note : { 60, 64, 67, 71 })
-        events.push_back({ t + 1.6, false, note, 0 });
-    return events;
-}
-
-/** "60@0.1:0.4,64@0.4:0.7" -> note events; false on a malformed entry. */
-bool ParseNotes(const std::string& text, std::vector<NoteEvent>& events)
-{
-    size_t begin = 0;
-    while (begin <= text.size())
-    {
-        const size_t end = std::min(text.find(',', begin), text.size());
-        const std::string entry = text.substr(begin, end - begin);
-        int note = -1;
-        double start = -1.0;
-        double stop = -1.0;
-        char tail = 0;
-        if (std::sscanf(entry.c_str(), "%d@%lf:%lf%c", &note, &start, &stop, &tail) != 3 || note < 0 || note > 127 ||
-            start < 0.0 || stop < start)
-            return false;
-        events.push_back({ start, true, uint8_t(note), 100 });
-        events.push_back({ stop, false, uint8_t(note), 0 });
-        begin = end + 1;
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
-    return !events.empty();
-}
 
 /** Gives the demo patch to the plug-in parameters bound to those engine parameters. */
 void ApplyDemoPatch(BridgeHost& host)
@@ -162,8 +112,8 @@ int main(int argc, char** argv)
 
     std::vector<NoteEvent> events;
     if (notes.empty())
-        events = DemoNotes();
-    else if (!ParseNotes(notes, events))
+        events = Halvorn::Tools::DemoNotes();
+    else if (!Halvorn::Tools::ParseNotes(notes, events))
     {
         std::fprintf(stderr, "malformed --notes \"%s\" (expected pitch@start:end,...)\n", notes.c_str());
         return 1;
@@ -180,11 +130,9 @@ int main(int argc, char** argv)
         ApplyDemoPatch(host);
     for (const std::string& setting : settings)
     {
-        const size_t equals = setting.rfind('=');
-        char* end = nullptr;
-        const float value = equals == std::string::npos ? 0.0f : std::strtof(setting.c_str() + equals + 1, &end);
-        if (equals == std::string::npos || end == setting.c_str() + equals + 1 ||
-            !host.SetParamValueByName(setting.substr(0, equals), value))
+        std::string name;
+        float value = 0.0f;
+        if (!Halvorn::Tools::ParseSetting(setting, name, value) || !host.SetParamValueByName(name, value))
         {
             std::fprintf(stderr, "cannot set \"%s\" (expected a parameter name=value)\n", setting.c_str());
             return 1;
@@ -235,24 +183,5 @@ int main(int argc, char** argv)
     }
     host.RunTimer();
 
-    float peak = 0.0f;
-    bool finite = true;
-    for (float v : interleaved)
-    {
-        finite = finite && std::isfinite(v);
-        peak = std::max(peak, std::fabs(v));
-    }
-    if (!Halvorn::Tools::WriteStereoFloatWav(outPath, interleaved, uint32_t(rate)))
-    {
-        std::fprintf(stderr, "cannot write %s\n", outPath.c_str());
-        return 1;
-    }
-    std::printf("Rendered %.1f s at %g Hz in blocks of %u to %s (peak %.3f)\n", seconds, rate, block, outPath.c_str(),
-                double(peak));
-    if (requireSound && (!finite || peak < 1e-3f || peak > 4.0f))
-    {
-        std::fprintf(stderr, "the render is silent, clipped far beyond full scale or not finite\n");
-        return 2;
-    }
-    return 0;
+    return Halvorn::Tools::FinishRender(outPath, interleaved, rate, block, requireSound);
 }

@@ -2,10 +2,13 @@
 #include "CException.h"
 #include "LogRecorder.h"
 #include "LogTestSupport.h"
+#include "TestFolders.h"
 #include "Utils/BasicShared.h"
 #include "actions/ActionDispatchTable.h"
 #include "actions/ActionFileParsingHelper.h"
+#include "actions/ActionsBuildContext.h"
 #include "actions/MinimalChildNodeWalker.h"
+#include "actions/ParamActionsLoader.h"
 #include "actions/SlotData.h"
 #include "actions/StubActionCreators.h"
 #include "xml_tools/XmlTools.h"
@@ -358,6 +361,166 @@ TEST(ActionFileParsingHelper, ConstantsRulesAndIncludedConstantFiles)
     EXPECT_EQ(shared.mDoubleConstants.count("late"), 0u);
     EXPECT_EQ(gui.At("error"),
               (std::vector<std::string> { "[XML] Constants Node not supported in param xml: color title = red" }));
+}
+
+/** What the "probe" action saw of its build context. */
+struct ProbeRecord
+{
+    int32_t mSyntaxVersion = 0;
+    bool mNewerSyntax = false;
+    uint32_t mSlotNumber = 99;
+    std::string mResourcesFolder;
+    uint32_t mUnknownParamId = 0;
+};
+
+/** The loader over the fixture's builder, with actions files written into a temporary folder. */
+class ParamActionsLoaderTest : public ActionsNodeBuilderTest
+{
+protected:
+    ParamActionsLoaderTest()
+        : mFolder(Testing::MakeTempFolder("actions")), mLoader(mBuilder, ParamActionsLoader::Files {})
+    {
+        mTable.RegisterAction("probe", ActionDispatchTable::Storage::kActionList,
+                              [this](const ActionCreateArgs& args) -> std::unique_ptr<IParamAction>
+                              {
+                                  auto& context = dynamic_cast<ActionsBuildContext&>(args.mShared);
+                                  ProbeRecord record;
+                                  record.mSyntaxVersion = context.mSyntaxVersion;
+                                  record.mNewerSyntax = context.IsNewerSyntax();
+                                  record.mSlotNumber = context.mSlotNumber;
+                                  record.mResourcesFolder = context.mResourcesFolder;
+                                  bool flag = false;
+                                  record.mUnknownParamId = context.mParamIdFunction("", "No Such Param", flag);
+                                  mProbes.push_back(record);
+                                  return std::make_unique<StubParamAction>("probe");
+                              });
+        ParamActionsLoader::Files files;
+        files.mResourcesFolder = "/bundle/Resources/";
+        files.mFindResource = [this](const std::string& name)
+        {
+            mAskedFor.push_back(name);
+            const std::string path = mFolder + "/" + name;
+            return std::filesystem::exists(path) ? path : std::string();
+        };
+        mLoader.SetFiles(files);
+    }
+
+    std::string Write(const std::string& name, const std::string& content)
+    {
+        const std::string path = mFolder + "/" + name;
+        Testing::WriteTextFile(path, content);
+        return path;
+    }
+
+    /** Builds `content` as slot 0's actions file. */
+    void BuildSlot0(const std::string& content)
+    {
+        ParamActionsLoader::Files files = mLoader.GetFiles();
+        files.mSlot0File = Write("slot0_actions.xml", content);
+        mLoader.SetFiles(files);
+        mLoader.CreateAndAddAllParamActions(Slot0(), "Fenmar V");
+    }
+
+    std::string mFolder;
+    ParamActionsLoader mLoader;
+    std::vector<ProbeRecord> mProbes;
+    std::vector<std::string> mAskedFor;
+};
+
+TEST_F(ParamActionsLoaderTest, SyntaxVersionAndBuildContext)
+{
+    BuildSlot0("<rootnode><probe/></rootnode>");
+    BuildSlot0("<rootnode syntax_version=\"2\"><probe/></rootnode>");
+    BuildSlot0("<rootnode syntax_version=\"2147483647\"><constants><string name=\"n\" value=\"v\"/></constants>"
+               "<probe/></rootnode>");
+    ASSERT_EQ(mProbes.size(), 3u);
+    EXPECT_EQ(mProbes[0].mSyntaxVersion, 1);
+    EXPECT_FALSE(mProbes[0].mNewerSyntax);
+    EXPECT_EQ(mProbes[1].mSyntaxVersion, 2);
+    EXPECT_TRUE(mProbes[1].mNewerSyntax);
+    EXPECT_EQ(mProbes[2].mSyntaxVersion, 2147483647);
+    EXPECT_EQ(mProbes[0].mSlotNumber, 0u);
+    EXPECT_EQ(mProbes[0].mResourcesFolder, "/bundle/Resources/");
+    EXPECT_EQ(mProbes[0].mUnknownParamId, 0xFFFFFFFFu);
+    // Slot 0's earlier actions stay: its lists are not emptied by a new build.
+    EXPECT_EQ(KindsOf(Slot0().mParamActions), (std::vector<std::string> { "probe", "probe", "probe" }));
+    EXPECT_TRUE(mAskedFor.empty()) << "slot 0 uses the file of the file list";
+}
+
+TEST_F(ParamActionsLoaderTest, FailuresAreLoggedWithTheQuotedPathAndPassedOn)
+{
+    Testing::LogRecorder description("description");
+    const std::string quoted = ParamActionsLoader::QuotePath(mFolder + "/slot0_actions.xml");
+    struct Case
+    {
+        const char* mContent;
+        std::string mError;
+    };
+    const Case cases[] = {
+        { "<rootnode syntax_version=\"2147483648\"/>",
+          "attribute syntax_version too big: 2147483648 (max 2147483647)" },
+        { "<other/><rootnodes/>", "Node (rootnode) required not defined " },
+        { "", "Node (rootnode) required not defined " },
+        { "<rootnode><probe/><no_such_action/><probe/></rootnode>", "Unknown action: no_such_action" },
+        { "<rootnode><xmlfile_actions/></rootnode>", "Attribute (filename) required not defined" },
+    };
+    for (const Case& c : cases)
+    {
+        description.Clear();
+        EXPECT_EQ(ErrorOf([&] { BuildSlot0(c.mContent); }), c.mError) << c.mContent;
+        const std::vector<std::string> errors = description.At("error");
+        ASSERT_EQ(errors.size(), 1u) << c.mContent;
+        EXPECT_EQ(errors[0].rfind("[XML] Error on parse file " + quoted + " : " + c.mError, 0), 0u) << errors[0];
+    }
+    // The action made before the unknown one stays.
+    EXPECT_EQ(KindsOf(Slot0().mParamActions), (std::vector<std::string> { "probe" }));
+
+    description.Clear();
+    EXPECT_THROW(BuildSlot0("<rootnode><probe></rootnode>"), CException);
+    ASSERT_EQ(description.At("error").size(), 1u);
+    EXPECT_EQ(description.At("error")[0].rfind("[XML] Error on parse file " + quoted + " : Failed to parse file", 0),
+              0u);
+
+    EXPECT_EQ(ParamActionsLoader::QuotePath("/a \"b\" & c"), "\"/a &\"b&\" && c\"");
+}
+
+TEST_F(ParamActionsLoaderTest, OtherSlotsFindTheirFileByInstrumentNameAfterLosingTheirActions)
+{
+    SlotData& slot = mController.mSlots[1];
+    slot.mParamActions.push_back(std::make_unique<StubParamAction>("old"));
+    slot.mLinkedParams.push_back(std::make_unique<StubParamAction>("old"));
+    slot.mPresetParametersLocks.push_back(std::make_unique<StubParamAction>("old"));
+    slot.mSamplesManager = std::make_unique<StubSamplesManager>(7);
+
+    // No file: the slot ends up empty and nothing is logged.
+    mLoader.CreateAndAddAllParamActions(slot, "Organ");
+    EXPECT_EQ(mAskedFor, (std::vector<std::string> { "Organ_actions.xml" }));
+    EXPECT_TRUE(slot.mParamActions.empty());
+    EXPECT_TRUE(slot.mLinkedParams.empty());
+    EXPECT_TRUE(slot.mPresetParametersLocks.empty());
+    EXPECT_EQ(slot.mSamplesManager, nullptr);
+
+    // Includes are resolved against the folder of the slot's file, whatever the current folder is.
+    Write("Organ_actions.xml", "<rootnode><constants><double name=\"top\" value=\"1\"/></constants>"
+                               "<probe/><xmlfile_actions filename=\"organ_more.xml\"/><param_linked/></rootnode>");
+    Write("organ_more.xml",
+          "<rootnode><constants><double name=\"more\" value=\"2\"/></constants><param_forcer/></rootnode>");
+    mLoader.CreateAndAddAllParamActions(slot, "Organ");
+    EXPECT_EQ(KindsOf(slot.mParamActions), (std::vector<std::string> { "probe", "param_forcer" }));
+    EXPECT_EQ(KindsOf(slot.mLinkedParams), (std::vector<std::string> { "param_linked" }));
+    ASSERT_EQ(mProbes.size(), 1u);
+    EXPECT_EQ(mProbes[0].mSlotNumber, 1u);
+
+    // Slot 0 without a file from the file list builds nothing.
+    mLoader.CreateAndAddAllParamActions(Slot0(), "Fenmar V");
+    EXPECT_TRUE(Slot0().mParamActions.empty());
+}
+
+TEST(ParamActionsLoader, FolderOfAPath)
+{
+    EXPECT_EQ(ParamActionsLoader::FolderOf("/a/b/c_actions.xml"), "/a/b");
+    EXPECT_EQ(ParamActionsLoader::FolderOf("c_actions.xml"), "");
+    EXPECT_EQ(ParamActionsLoader::FolderOf("/c_actions.xml"), "/");
 }
 
 } // namespace

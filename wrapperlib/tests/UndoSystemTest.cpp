@@ -377,5 +377,116 @@ TEST(UndoSystem, ClearDuringAnInterruptedWalkEndsIt)
     EXPECT_TRUE(async.mQueue.empty());
 }
 
+/** One step of a recording script: after `mMs` milliseconds, an operation of the controller. */
+struct RuleStep
+{
+    enum Op
+    {
+        kChange,
+        kBeginEdit,
+        kEndEdit,
+        kUndo,
+        kName,
+    };
+    int64_t mMs;
+    Op mOp;
+    uint32_t mId = 1;
+};
+
+TEST(UndoSystem, RecordingRuleAsTheControllerMeetsIt)
+{
+    using Steps = std::vector<RuleStep>;
+    const auto repeated = [](int count, int64_t ms)
+    {
+        Steps steps;
+        for (int i = 0; i < count; ++i)
+            steps.push_back({ ms, RuleStep::kChange });
+        return steps;
+    };
+    const auto concat = [](Steps a, const Steps& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto click = [](int64_t after) {
+        return Steps { { after, RuleStep::kBeginEdit }, { 0, RuleStep::kChange }, { 300, RuleStep::kEndEdit } };
+    };
+    struct Case
+    {
+        const char* mWhat;
+        Steps mSteps;
+        int mTransactions;
+        int mCurrent;
+        /** The name of the last transaction, when it matters. */
+        const char* mLastName = nullptr;
+    };
+    const Case cases[] = {
+        { "a knob turned for two seconds in one gesture",
+          concat(concat({ { 0, RuleStep::kBeginEdit } }, repeated(8, 250)), { { 0, RuleStep::kEndEdit } }), 1, 1 },
+        { "a MIDI controller changing the parameter every 10 ms", repeated(200, 10), 1, 1 },
+        { "a second click whose change comes 100 ms after the first release", concat(click(0), click(100)), 1, 1 },
+        { "a second click whose change comes 200 ms after the first release", concat(click(0), click(200)), 2, 2 },
+        { "a change 50 ms after an undo",
+          { { 0, RuleStep::kChange }, { 500, RuleStep::kUndo }, { 50, RuleStep::kChange } },
+          1,
+          0 },
+        { "a change 200 ms after an undo",
+          { { 0, RuleStep::kChange }, { 500, RuleStep::kUndo }, { 200, RuleStep::kChange } },
+          1,
+          1 },
+        { "a transaction name set 100 ms before a change that would merge",
+          { { 0, RuleStep::kChange }, { 15, RuleStep::kName }, { 100, RuleStep::kChange } },
+          2,
+          2,
+          "Named" },
+        { "two parameters in one gesture",
+          { { 0, RuleStep::kBeginEdit, 1 },
+            { 0, RuleStep::kChange, 1 },
+            { 0, RuleStep::kBeginEdit, 2 },
+            { 400, RuleStep::kChange, 2 },
+            { 0, RuleStep::kEndEdit, 1 },
+            { 400, RuleStep::kChange, 2 },
+            { 0, RuleStep::kEndEdit, 2 } },
+          1,
+          1 },
+    };
+    for (const Case& c : cases)
+    {
+        ManualClock clock;
+        QueuedAsyncCaller async;
+        UndoSystem undo(async, clock.AsFunction());
+        int changes = 0;
+        for (const RuleStep& step : c.mSteps)
+        {
+            clock.AdvanceMs(step.mMs);
+            switch (step.mOp)
+            {
+            case RuleStep::kChange:
+                undo.AddParameterChange(std::make_unique<LambdaUndoableChange>(
+                    []() { return true; }, []() { return true; }, "change " + std::to_string(++changes)));
+                break;
+            case RuleStep::kBeginEdit:
+                undo.OnEditBegin(step.mId);
+                break;
+            case RuleStep::kEndEdit:
+                undo.EndParameterEdit(step.mId);
+                break;
+            case RuleStep::kUndo:
+                undo.Undo();
+                break;
+            case RuleStep::kName:
+                undo.SetNextTransactionName("Named");
+                break;
+            }
+        }
+        EXPECT_EQ(undo.GetNbTransactions(), c.mTransactions) << c.mWhat;
+        EXPECT_EQ(undo.GetCurrentTransactionNumber(), c.mCurrent) << c.mWhat;
+        if (c.mLastName != nullptr)
+        {
+            EXPECT_EQ(undo.GetTransactionName(undo.GetNbTransactions()), c.mLastName) << c.mWhat;
+        }
+    }
+}
+
 } // namespace
 } // namespace Halvorn::WrapperLib

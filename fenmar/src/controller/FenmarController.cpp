@@ -6,6 +6,7 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace Halvorn::Fenmar
 {
@@ -15,42 +16,37 @@ using namespace Steinberg::Vst;
 
 FenmarController::FenmarController() = default;
 
-FenmarController::~FenmarController() = default;
+FenmarController::~FenmarController()
+{
+    mSysexConvertor.reset();
+}
 
 FUnknown* FenmarController::createInstance(void* /*context*/)
 {
-    return WrapperLib::CreateInstanceOrLog([]() -> FUnknown*
-                                           { return static_cast<IEditController*>(new FenmarController()); });
+    return CreateInstanceWith([] { return std::make_unique<Ostrand::FenmarPresetConvertor>(); });
 }
 
-tresult PLUGIN_API FenmarController::initialize(FUnknown* context)
+FUnknown* FenmarController::CreateInstanceWith(const ConvertorFactory& makeConvertor)
 {
-    const tresult result = BaseController::initialize(context);
-    if (result != kResultOk)
-        return result;
-    AddAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
-    AddEventInput(STR16("Midi In"), 16);
-    return kResultOk;
-}
-
-tresult PLUGIN_API FenmarController::process(ProcessData& data)
-{
-    if (data.symbolicSampleSize != kSample32)
-        return kInvalidArgument;
-    if (data.outputs == nullptr || data.numSamples <= 0)
-        return kResultOk;
-    const size_t bytes = static_cast<size_t>(data.numSamples) * sizeof(Sample32);
-    for (int32 bus = 0; bus < data.numOutputs; ++bus)
-    {
-        AudioBusBuffers& buffers = data.outputs[bus];
-        if (buffers.channelBuffers32 != nullptr)
-            for (int32 channel = 0; channel < buffers.numChannels; ++channel)
-                if (buffers.channelBuffers32[channel] != nullptr)
-                    std::memset(buffers.channelBuffers32[channel], 0, bytes);
-        const int32 channels = buffers.numChannels;
-        buffers.silenceFlags = channels <= 0 ? 0 : channels >= 64 ? ~uint64(0) : (uint64(1) << channels) - 1;
-    }
-    return kResultOk;
+    return WrapperLib::CreateInstanceOrLog(
+        [&makeConvertor]() -> FUnknown*
+        {
+            auto* controller = new FenmarController();
+            try
+            {
+                std::unique_ptr<Ostrand::FenmarPresetConvertor> convertor = makeConvertor();
+                if (!convertor)
+                    throw std::runtime_error("no SysEx converter");
+                controller->mSysexConvertor = std::move(convertor);
+            }
+            catch (...)
+            {
+                // The converter is gone already (or was never made); the controller's only reference goes.
+                controller->release();
+                throw;
+            }
+            return static_cast<IEditController*>(controller);
+        });
 }
 
 } // namespace Halvorn::Fenmar

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "BaseController.h"
+#include "preset/FenmarPresetConvertor.h"
+
+#include <functional>
+#include <memory>
 
 namespace Halvorn::Fenmar
 {
 
 /**
- * The instrument object the VST3 host creates for Fenmar V. For now it is the shell alone: one
- * stereo audio output ("Stereo Out"), one event input ("Midi In", 16 channels), no parameters,
- * and silence from process(). Host's main thread, process() on the audio thread.
+ * The instrument object the VST3 host creates for Fenmar V: the shared controller, which owns the
+ * parameters, the engine and the audio path, plus the instrument's classic SysEx voice converter.
+ * Host's main thread, process() on the audio thread.
  */
 class FenmarController : public WrapperLib::BaseController
 {
@@ -22,16 +26,28 @@ public:
      */
     static Steinberg::FUnknown* createInstance(void* context);
 
-    /** Declares the buses. Host's main thread. */
-    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    /** Makes a SysEx converter for a new controller. */
+    using ConvertorFactory = std::function<std::unique_ptr<Ostrand::FenmarPresetConvertor>()>;
 
-    /** Writes silence into every output channel and flags it silent. Audio thread; no allocation. */
-    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+    /**
+     * createInstance with the converter made by `makeConvertor`: the controller, then its
+     * converter, installed. When either cannot be built, what exists is destroyed (the converter,
+     * then the controller), "could not create instance of controller" is logged (category
+     * "internal", error) and null is answered. Host's main thread.
+     */
+    static Steinberg::FUnknown* CreateInstanceWith(const ConvertorFactory& makeConvertor);
+
+    /** The controller's SysEx voice converter (null only before creation installed it). Message thread. */
+    Halvorn::JuceHalvornLib::ISysexConvertor* GetSysexConvertor() override { return mSysexConvertor.get(); }
 
     OBJ_METHODS(FenmarController, BaseController)
 
 protected:
+    /** Deletes the SysEx converter, then the controller goes. */
     ~FenmarController() override;
+
+private:
+    std::unique_ptr<Ostrand::FenmarPresetConvertor> mSysexConvertor;
 };
 
 } // namespace Halvorn::Fenmar

@@ -33,6 +33,18 @@ public:
     /** The preset browser controller, or null while it has not been created. */
     virtual IPresetBrowserLoader* GetPresetBrowserController() = 0;
 
+    /**
+     * Called while an undo or redo loads a preset, after the browser has loaded it: the preset
+     * manager's multi-part marker recorded with the load, and the name of the playlist entry that
+     * was selected on that side of the load (empty when none was). Lets the preset side select that
+     * entry again; nothing by default.
+     */
+    virtual void RestorePresetLoadContext(bool multiPart, const std::string& playlistEntry)
+    {
+        (void)multiPart;
+        (void)playlistEntry;
+    }
+
 protected:
     IPresetUndoManager() = default;
 };

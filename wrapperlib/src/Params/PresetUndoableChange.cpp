@@ -49,10 +49,11 @@ private:
 PresetUndoableChange::PresetUndoableChange(IPresetUndoManager& manager,
                                            std::shared_ptr<const PresetUndoSnapshot> before,
                                            std::shared_ptr<const PresetUndoSnapshot> after, int part,
-                                           bool markModifiedOnUndo, bool markModifiedOnRedo, const std::string& label)
+                                           bool markModifiedOnUndo, bool markModifiedOnRedo, const std::string& label,
+                                           PresetLoadContext context)
     : UndoableChange(MakeName(after.get(), part, label)), mManager(manager), mBefore(std::move(before)),
       mAfter(std::move(after)), mPart(part), mMarkModifiedOnUndo(markModifiedOnUndo),
-      mMarkModifiedOnRedo(markModifiedOnRedo)
+      mMarkModifiedOnRedo(markModifiedOnRedo), mContext(std::move(context))
 {
 }
 
@@ -60,7 +61,7 @@ bool PresetUndoableChange::Redo()
 {
     if (mAfter == nullptr)
         throw std::runtime_error("No preset data to redo the preset load");
-    Load(*mAfter, mMarkModifiedOnRedo);
+    Load(*mAfter, mMarkModifiedOnRedo, mContext.mEntryAfter);
     return true;
 }
 
@@ -68,11 +69,11 @@ bool PresetUndoableChange::Undo()
 {
     if (mBefore == nullptr)
         throw std::runtime_error("No preset data to undo the preset load");
-    Load(*mBefore, mMarkModifiedOnUndo);
+    Load(*mBefore, mMarkModifiedOnUndo, mContext.mEntryBefore);
     return true;
 }
 
-void PresetUndoableChange::Load(const PresetUndoSnapshot& data, bool markModified)
+void PresetUndoableChange::Load(const PresetUndoSnapshot& data, bool markModified, const std::string& playlistEntry)
 {
     IPresetBrowserLoader* browser = mManager.GetPresetBrowserController();
     if (browser == nullptr)
@@ -81,6 +82,7 @@ void PresetUndoableChange::Load(const PresetUndoSnapshot& data, bool markModifie
     {
         UndoLoadScope scope(mManager);
         browser->LoadPresetFromPath(0, 0, path, 3, 1);
+        mManager.RestorePresetLoadContext(mContext.mMultiPart, playlistEntry);
     }
     if (markModified)
         mManager.MarkCurrentPresetModified();

@@ -12,6 +12,18 @@ class IPresetUndoManager;
 class PresetUndoSnapshot;
 
 /**
+ * What surrounded a preset load besides the preset data: the preset manager's multi-part marker and
+ * the playlist entries selected before and after it. Handed back to the preset manager when the
+ * load is undone (the entry before) or redone (the entry after).
+ */
+struct PresetLoadContext
+{
+    bool mMultiPart = false;
+    std::string mEntryBefore;
+    std::string mEntryAfter;
+};
+
+/**
  * A preset load in the undo history: the preset data before and after the load. Undo and redo
  * write the data to restore to a temporary preset file and have the preset browser load it, with
  * the preset manager's undo-load flag set meanwhile; the temporary folder is removed afterwards.
@@ -29,7 +41,7 @@ public:
      */
     PresetUndoableChange(IPresetUndoManager& manager, std::shared_ptr<const PresetUndoSnapshot> before,
                          std::shared_ptr<const PresetUndoSnapshot> after, int part, bool markModifiedOnUndo,
-                         bool markModifiedOnRedo, const std::string& label = {});
+                         bool markModifiedOnRedo, const std::string& label = {}, PresetLoadContext context = {});
 
     /**
      * Loads the data after the load. Throws std::runtime_error "The preset Browser Controller hasn't
@@ -41,9 +53,10 @@ public:
     bool Undo() override;
 
     int GetPart() const { return mPart; }
+    const PresetLoadContext& GetLoadContext() const { return mContext; }
 
 private:
-    void Load(const PresetUndoSnapshot& data, bool markModified);
+    void Load(const PresetUndoSnapshot& data, bool markModified, const std::string& playlistEntry);
 
     IPresetUndoManager& mManager;
     std::shared_ptr<const PresetUndoSnapshot> mBefore;
@@ -51,6 +64,7 @@ private:
     int mPart;
     bool mMarkModifiedOnUndo;
     bool mMarkModifiedOnRedo;
+    PresetLoadContext mContext;
 };
 
 } // namespace Halvorn::WrapperLib

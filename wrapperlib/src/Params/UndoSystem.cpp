@@ -96,6 +96,16 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> change)
     NotifyListeners();
 }
 
+void UndoSystem::AddParameterChange(std::unique_ptr<UndoableChange> change)
+{
+    AddChange(std::move(change));
+}
+
+void UndoSystem::EndParameterEdit(uint32_t id)
+{
+    OnEditEnd(id);
+}
+
 void UndoSystem::DeleteTransactionsFrom(size_t first)
 {
     while (mTransactions.size() > first)

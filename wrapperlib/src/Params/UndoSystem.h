@@ -82,6 +82,12 @@ public:
     /** Records a change by the grouping rules; a change that may not be recorded now is destroyed. */
     void AddChange(std::unique_ptr<UndoableChange> change);
 
+    /** The controller's entry for every change it records (parameter edits, preset loads): AddChange. */
+    void AddParameterChange(std::unique_ptr<UndoableChange> change);
+
+    /** The controller's end-edit of a parameter, once the edit passed its filters: OnEditEnd. */
+    void EndParameterEdit(uint32_t id);
+
     /** A parameter's edit gesture begins. */
     void OnEditBegin(uint32_t id);
     /** A parameter's edit gesture ends; empty transactions go once no gesture is left. */

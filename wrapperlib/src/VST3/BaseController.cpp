@@ -5,18 +5,40 @@
 #include "HalvornProcessor/ProcessDataManager.h"
 #include "Log.h"
 #include "LogMacros.h"
+#include "MessageThread.h"
 #include "ModuleState.h"
+#include "Params/IAsyncCaller.h"
 #include "Params/ParamListenerRegistry.h"
+#include "Params/UndoSystem.h"
 #include "PathUtils.h"
 #include "Resources.h"
 
 namespace Halvorn::WrapperLib
 {
 
+namespace
+{
+/** Runs the undo system's continuations later on the message thread. */
+class MessageThreadAsyncCaller : public IAsyncCaller
+{
+public:
+    void CallAsync(std::function<void()> function) override { MessageThread::Post(std::move(function)); }
+};
+} // namespace
+
 BaseController::BaseController()
     : mPerformanceRecorder(std::make_unique<PerformanceRecorder>()),
       mParamListenerTables(std::make_unique<ParamListenerRegistry>())
 {
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        mSlotRecords[slot].mSlotNumber = slot;
+        mShadowSlotRecords[slot].mSlotNumber = slot;
+    }
+    mUndoAsyncCaller = std::make_unique<MessageThreadAsyncCaller>();
+    mUndoSystem = std::make_unique<UndoSystem>(*mUndoAsyncCaller);
+    mAliveToken = std::make_shared<std::pair<std::recursive_mutex, BaseController*>>();
+    mAliveToken->second = this;
     mLoggerRegistration.emplace(mPerformanceRecorder.get());
     CLog::GetInstance()->LogIfEnabled("init", CLog::kInfo, SourceFileBaseName(__FILE__), ":", __LINE__,
                                       " BaseController ", static_cast<const void*>(this));
@@ -34,13 +56,13 @@ BaseController::~BaseController()
                                       ControllerLoggerRegistration::GetCount());
     // Compared with 0 so that the logged condition reads "mPlugView == 0".
     HCHECK("internal", mPlugView == 0, "PlugView should have been reset in terminate");
+    {
+        // Changes posted to the message thread that have not run yet find no controller any more.
+        std::lock_guard lock(mAliveToken->first);
+        mAliveToken->second = nullptr;
+    }
     // The logger is left before the members go, so a pending boot task finds nothing to record in.
     mLoggerRegistration.reset();
-}
-
-void BaseController::InitDescriptionFiles(const std::string& executableName)
-{
-    mExecutableName = executableName;
 }
 
 std::string BaseController::ExecutableNameFromPath(const std::string& path)

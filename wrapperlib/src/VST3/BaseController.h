@@ -1,29 +1,69 @@
 #pragma once
 
 #include "BaseControllerInitFirst.h"
+#include "IBaseController.h"
+#include "IStandaloneHostListener.h"
+#include "IUndoSystemGetter.h"
+#include "Midi/IMidiAssignmentManager.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/ISysexConvertor.h"
+#include "ControllerSlotRecord.h"
+#include "HalvornProcessor/IBridgeController.h"
+#include "HalvornProcessor/IParametersModifier.h"
+#include "HalvornProcessor/PlugInsMixerServices.h"
+#include "Params/IUndoParamController.h"
+#include "Params/InstrumentParamDescProxy.h"
+#include "ReservedParamIdTables.h"
 #include "ControllerLoggerRegistration.h"
 #include "PerformanceRecorder.h"
 #include "SingleComponentEffect.h"
 #include "StandaloneHostNotifier.h"
+#include "AudioTransitionMachine.h"
+#include "Params/ParamValue.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <optional>
 #include <queue>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace Halvorn::WrapperLib
 {
 
+class IAsyncCaller;
+class ParamInterface;
 class ParamListenerRegistry;
+class IPolyLimiter;
 class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
 class RavidBaseView;
+class UndoSystem;
+
+/**
+ * The engine bridge's controller interface with its reserved-id query answered under a name of its
+ * own, so that the controller's GetReservedParamId (an int32 answer, -1 when absent) keeps its name.
+ */
+class ControllerBridgeBase : public IBridgeController
+{
+public:
+    std::optional<uint32_t> GetReservedParamId(uint32_t kind, uint32_t slot) const final
+    {
+        return GetBridgeReservedParamId(kind, slot);
+    }
+
+protected:
+    /** The first reserved list's id of (kind, slot) in the records of the calling thread. */
+    virtual std::optional<uint32_t> GetBridgeReservedParamId(uint32_t kind, uint32_t slot) const = 0;
+};
 
 /**
  * The object a host creates for an instrument: audio processor and edit controller at once
@@ -39,7 +79,16 @@ class RavidBaseView;
  */
 class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
-                       public JuceHalvornLib::StandaloneHostNotifier
+                       public IBaseController,
+                       public JuceHalvornLib::IMidiAssignmentManager,
+                       public JuceHalvornLib::StandaloneHostNotifier,
+                       public JuceHalvornLib::IStandaloneHostListener,
+                       public JuceHalvornLib::IPresetManager::IListener,
+                       public JuceHalvornLib::IUndoSystemGetter,
+                       public ControllerBridgeBase,
+                       public IParametersModifier,
+                       public IMixerController,
+                       public IUndoParamController
 {
 public:
     /** The number of processor slots of a controller. */
@@ -77,9 +126,349 @@ public:
     /** The executable name derived from a file path: last component, without a leading "lib". */
     static std::string ExecutableNameFromPath(const std::string& path);
 
+    // ---- Parameters, ids, lookups and the value flow ----------------------------------------
+
+    /** Change origins the value flow tests by number; 13 and above are editor registration numbers. */
+    static constexpr int kOriginHost = 0;
+    static constexpr int kOriginUiQuiet = 1;
+    static constexpr int kOriginInternal = 2;
+    static constexpr int kOriginProcessor = 3;
+    static constexpr int kOriginPresetLock = 4;
+    static constexpr int kOriginMidiController = 5;
+    static constexpr int kOriginMidiTakeover = 6;
+    static constexpr int kOriginPresetLoad = 8;
+    static constexpr int kOriginMapping = 9;
+    static constexpr int kOriginEditGesture = 10;
+    static constexpr int kOriginMacro = 11;
+    static constexpr int kOriginMidiRpn = 12;
+
+    /** This product's catalogue row: the instrument of slot 0 and of the instrument descriptors. */
+    static constexpr uint32_t kInstrumentId = 25;
+
+    /**
+     * Marks (or unmarks) the calling thread as the asynchronous preset loader's thread: while the
+     * loader runs in load mode 1, lookups made on that thread see the shadow records. Any thread.
+     */
+    static void SetPresetLoaderThreadFlag(bool isLoaderThread);
+    /** Whether the calling thread is marked as the preset loader's. Any thread. */
+    static bool IsPresetLoaderThread();
+
+    /** Whether lookups on the calling thread use the shadow records (loader thread and load mode 1). */
+    bool UsesShadowRecords() const;
+
+    /** The view of a slot (main or shadow records by the calling thread); slot must be below 3. */
+    ControllerSlotData GetSlotData(uint32_t slot);
+    /** A slot record of the main (shadow false) or shadow set; slot must be below 3. Message thread. */
+    ControllerSlotRecord& GetSlotRecord(uint32_t slot, bool shadow = false);
+    /** The reserved-id tables of the main (shadow false) or shadow records. */
+    ReservedParamIdTables& GetReservedParamIdTables(bool shadow = false) { return mReservedIds[shadow ? 1 : 0]; }
+
+    /**
+     * Rebuilds every parameter of the slot for `instrumentId` (internal ones first, then the
+     * host-visible ones) and the slot's reserved ids; instrument 0 empties the slot. The same
+     * instrument again on a slot that has parameters changes nothing. Always true. Message thread.
+     */
+    bool CreateParameters(const ControllerSlotData& slotData, ReservedParamIdTables& ids, uint32_t instrumentId);
+
+    /** The parameter of an id in the given slot view, or null (logged "Param not found (wrong id)"). */
+    BaseParameter* GetParamById(uint32_t id, const ControllerSlotData& slotData);
+    /** The parameter of an id in its own slot's view (records chosen by the calling thread), or null. */
+    BaseParameter* GetParamById(uint32_t id);
+    /** FindParam: null for -1, else GetParamById in the view of the id's slot (no log for slot >= 3). */
+    BaseParameter* FindParam(uint32_t id);
+    /** The host-visible parameter of an id, or null. Message thread or the loader's thread. */
+    VstParam* GetVstParamById(uint32_t id);
+    /** The parameter of an id; throws std::out_of_range "ParamInterface <id> not found" when absent. */
+    ParamInterface* GetParamInterface(uint32_t id);
+    /** The global id of a name, plain for slot 0 or "_Slot<n>_" + name, in that slot's instrument. */
+    std::optional<uint32_t> GetParamIdFromName(const std::string& qualifiedName);
+
+    /** The float value of a parameter; -1.0 for -1, an unknown id or a data value. */
+    float GetParamValue(uint32_t id);
+    /** (found, float): not found for an unknown id or a data value. */
+    std::optional<float> GetParamFloat(uint32_t id, const ControllerSlotData& slotData);
+    /** The float value and the loaded marker (left unwritten for -1 or an unknown id, which give -1.0). */
+    float GetParamValueAndLoadedFlag(uint32_t id, bool& loaded);
+    /** The bytes of an internal parameter (4 for a float); size 0, null and false for unknown ids. */
+    bool GetInternalParamData(uint32_t id, int32_t& size, const uint8_t*& bytes, bool& loaded);
+    /** The bytes of a parameter's data value; empty for -1, an unknown id or a float value. */
+    std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(uint32_t id);
+
+    /** Reserved ids of the first (69 names), second (34) and third (25) lists; -1 when not found. */
+    int32_t GetReservedParamId(int32_t kind, uint32_t slot);
+    int32_t GetReservedParamId2(int32_t kind, uint32_t slot);
+    int32_t GetReservedParamId3(int32_t kind, uint32_t slot);
+
+    /** Questions about a parameter by qualified name in an instrument's descriptors. Message thread. */
+    bool HasParamName(const std::string& name, uint32_t instrumentId);
+    bool IsParamOptimizeSave(const std::string& name, float& defaultValue, uint32_t instrumentId);
+    bool IsParamSavedInState(const std::string& name, float& defaultValue, uint32_t instrumentId);
+    bool IsParamSavedInPreset(const std::string& name, float& defaultValue, uint32_t instrumentId);
+    bool IsParamResetOnLoad(const std::string& name, uint32_t instrumentId);
+
+    /** Edits of a parameter and its descriptor (nothing for -1). Message thread. */
+    void SetParamDisplayName(uint32_t id, const std::string& text);
+    void SetParamDefaultValue(uint32_t id, float value);
+    void SetParamItemList(uint32_t id, ItemList* items);
+    void SetParamUnit(uint32_t id, const std::string& text);
+
+    /**
+     * Applies a value the preset side read: false when its kind differs from the descriptor's
+     * default, when a fixed-size descriptor has less room than the value, or when there is no
+     * parameter; otherwise the value is moved in (leaving the float 0) and applied with `origin`.
+     */
+    bool ApplyStoredParamValue(const ControllerSlotData& slotData, const ParamDescriptor& descriptor, int origin,
+                               uint32_t id, ParamValue&& value);
+
+    /**
+     * Sets a value unless it equals the current one (true then, nothing done); false for an unknown
+     * id or a kind mismatch. Off the message thread, while a message manager exists, the change is
+     * posted and true is answered. Any thread.
+     */
+    bool SetParamValue(uint32_t id, const ParamValue& value, int origin);
+    /** As SetParamValue without the equality check: listeners are told even for an equal value. Any thread. */
+    virtual bool ForceParamValue(uint32_t id, const ParamValue& value, int origin);
+    /** The value flow's application of one change (see the value-flow notes in the source). Message thread. */
+    bool ApplyParamValue(int origin, uint32_t id, ParamValue value, BaseParameter* parameter, uint32_t slot);
+    /** Records an undoable change of a value about to be applied (old value read now). Message thread. */
+    void RecordParameterUndo(int origin, uint32_t id, const ParamValue& newValue, bool forced);
+    /** Tells the listeners of every parameter of a slot its current value again. Message thread. */
+    void SetPresetLoading(uint32_t slot, int origin, const std::function<void()>& callback = {});
+
+    /** Whether an editor part is being built, a preset is loading or a host state is applied. */
+    virtual bool IsBusy();
+    /** The preset manager's flag; false without a preset manager. */
+    virtual bool GetPresetManagerFlag() { return false; }
+    /** Marks a slot active (slot 0: all three), then applies the preset-loading state. Message thread. */
+    void ActivateSlot(uint32_t slot, bool loading, bool quiet);
+    /** Raises or lowers mPresetLoading and, unless quiet or applying a host state, "PresetLoading". */
+    virtual void SetPresetLoadingState(bool loading, bool quiet);
+    /** Creates the preset browser controller; there is no browser yet, so it logs and answers false. */
+    virtual bool CreatePresetBrowserController(const std::string& databasePath,
+                                               const std::vector<std::string>& instruments, bool soundStore);
+    /** Releases every VST3 unit and program list. Host's main thread. */
+    void ClearUnitsAndProgramLists();
+    /** The hardware Save indicator after a preset change (nothing without a hardware manager). */
+    virtual void RefreshHardwareSaveLed() {}
+    /** Marks the hardware preset modified (nothing without a hardware manager). */
+    virtual void MarkHardwarePresetModified() {}
+    /** Whether the host is the maker's AAX wrapper. */
+    bool IsAAXWrapperHost() const;
+
+    /** The host family (HostFamily) the value flow tests. */
+    int32_t GetHostFamilyValue() const { return mHostFamily; }
+    /** The undo system. Message thread. */
+    UndoSystem& GetUndoSystem() { return *mUndoSystem; }
+    /** The values the current preset holds after the last recorded changes (preset-load undo). */
+    const std::map<std::string, float>& GetCurrentPresetParamValues() const { return mCurrentPresetParamValues; }
+
+    // IEditController / IUnitInfo
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
+                                                     Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                               Steinberg::Vst::UnitID& unitId) override;
+    // IPluginBase (provisional: the steps the parameters and the processing side need)
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+
+    // IBridgeController
+    void SetParamValueFromSource(int32_t origin, uint32_t paramId, ParamValue& value) override;
+    const ParamDescriptor& GetParamDescriptor(uint32_t paramId) const override;
+    uint32_t GetSlotCount() const override { return kSlotCount; }
+    uint32_t GetInstrumentIdOfSlot(uint32_t slot) const override;
+    bool IsExclusive() const override { return false; }
+    std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const override;
+    IBridgeMappingService* GetMappingService() override { return nullptr; }
+    WrapperLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
+    IOutputMidiManager* GetOutputMidiManager() override { return nullptr; }
+    void PublishEngineReadBack() override;
+
+    // IParametersModifier
+    std::optional<float> GetCurrentFloatValue(uint32_t paramId, int32_t valueSource) override;
+    std::optional<DataView> GetCurrentData(uint32_t paramId) override;
+    std::optional<ParamValue> GetCurrentValue(uint32_t paramId) override;
+    bool HasPendingChange(uint32_t paramId) override;
+    bool IsReadBackEnabled(uint32_t slot) override { return IsSlotEditorShown(slot); }
+    int32_t GetReservedTableMode() override { return UsesShadowRecords() ? 1 : 0; }
+    const ReservedParamIds& GetReservedParamIds(int32_t table, uint32_t slot) override;
+    std::vector<uint32_t> GetParamsToPushOnBind(uint32_t) override { return {}; }
+
+    // IMixerController: the controller keeps no transport tables yet.
+    void ResetTransportTables() override {}
+
+    // IUndoParamController
+    BaseParameter* GetParameterForUndo(uint32_t id) override { return FindParam(id); }
+    void BeginParamEdit(uint32_t id, int origin) override;
+    void EndParamEdit(uint32_t id, int origin) override;
+    void MarkCurrentPresetModified() override {}
+
+    // ==== A ==== (MIDI configuration base, SysEx converter access, remaining bases)
+    /** The parameter descriptors of the instrument-descriptor id; null before initialisation. Any thread. */
+    const ParameterDescriptors* GetInstrumentDescriptors() const override;
+    /** True until initialisation has tried the stored initial state, then whether that worked. */
+    bool GetInitialStateFlag() const override { return mInitialState; }
+
+    /** The MIDI-learn state (this object's MidiConfigManager base). Message thread. */
+    JuceHalvornLib::MidiConfigManager& GetMidiConfigManager() { return *this; }
+    /** MIDI learn as the editor sees it; the learn-mode answers follow the reserved parameters. */
+    bool IsMidiAftertouch(int32_t cc) override { return cc == 128; }
+    bool IsMidiPitchBend(int32_t cc) override { return cc == 129; }
+    bool CheckMidiDimensions(int32_t channels, int32_t controllersPerChannel) override;
+    bool IsMidiLearnOn() override { return false; }
+    void SetMidiLearnOn(bool /*on*/) override {}
+    int32_t GetParamIdSelectedForAssignment() override { return -1; }
+    void SelectParamForAssignment(int32_t paramId, bool fallback) override;
+    int32_t GetMidiLearnParamId() override { return -1; }
+    int32_t GetMidiAssignmentChangedParamId() override { return -1; }
+    std::string GetParamName(int32_t /*paramId*/) override { return {}; }
+
+    /** A message of a hosting standalone application; none is acted upon yet. Message thread. */
+    void OnStandaloneHostMessage(int32_t type, const void* data) override;
+
+    /**
+     * Preset-manager notifications: a preset change refreshes the hardware Save indicator, a
+     * change of the current preset's header or modified state marks the hardware preset modified;
+     * a general notification and the end of a load need nothing. Message thread.
+     */
+    void OnPresetNotification() override {}
+    void OnCurrentPresetChanged() override { RefreshHardwareSaveLed(); }
+    void OnPresetLoadingFinished() override {}
+    void OnPresetInfoChanged(const JuceHalvornLib::PresetDataId&, int, int) override { MarkHardwarePresetModified(); }
+
+    /** Followers of the undo history (GetUndoSystem answers the history itself). Message thread. */
+    void AddUndoListener(IUndoSystem::Listener* listener) override;
+    void RemoveUndoListener(IUndoSystem::Listener* listener) override;
+
+    /** The SysEx voice converter; a controller without one answers null. Message thread. */
+    virtual JuceHalvornLib::ISysexConvertor* GetSysexConvertor() { return nullptr; }
+
+    /**
+     * Answers ok. Unless only asked whether it can, the open editor view would show its about
+     * panel; without a view nothing is shown. Host's main thread.
+     */
+    Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
+    // ==== end A ====
+
+    // ==== S ==== (processing initialisation, engine slots, audio entry points)
+    /**
+     * Creates the buses, the engine manager, the process-data manager and the mixer, loads the
+     * engine library and prepares slot 0. False (logged) when the engine cannot be loaded.
+     * Host's main thread, from initialize.
+     */
+    virtual bool InitProcessing();
+    /** Binds every slot's parameters to the engine the slot holds. Host's main thread. */
+    bool BindSlotEngines();
+    /** Returns the engines and drops the mixer, the data manager and the manager. Host's main thread. */
+    void TerminateProcessing();
+
+    // IAudioProcessor / IComponent entry points of the audio side.
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                     Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
+
+    /** Takes (true) or releases the slot's processing lock; slot 0 takes every slot. Not the audio thread. */
+    void LockSlotProcessing(bool lock, uint32_t slot);
+    /** Asks for an engine swap of a slot (part 1: the shadow records) and waits up to 0.5 s for it. Message thread. */
+    void RequestEngineSwap(uint32_t slot, int32_t tag, int32_t part);
+    /** The same for the three slots at once. Message thread. */
+    void RequestEngineSwaps(const std::array<int32_t, kSlotCount>& tags, int32_t part);
+    /** Hands prepared engines that were not used back to the engine cache. Message thread. */
+    void ReturnEnginesToCache();
+    /** Binds the slot's stream parameters to its engine output streams; may throw CException. Message thread. */
+    void SetupEngineOutputStreams(uint32_t instrumentId, uint32_t slot);
+    /** Unbinds them (all-zero addresses). Message thread. */
+    void ReleaseEngineOutputStreams(uint32_t instrumentId, uint32_t slot);
+    /** Engine output values to the parameters, and the note-activity notice; the 20 ms timer. Message thread. */
+    void ForwardEngineValues();
+    /** One internal engine output value to its parameter. Message thread. */
+    void ForwardInternalEngineValue(uint32_t slot, uint32_t index, const ParamValue& value, uint32_t steps);
+    /** Queues the missing-file popup for the editor. Any thread but the audio thread. */
+    void DisplayMissingFilePopup();
+    /** Appends a task that the editor runs once its view exists. Any thread but the audio thread. */
+    void QueueEditorTask(std::function<void()> task);
+    /** Runs and removes the queued editor tasks in order; a failing task is logged. Message thread (editor). */
+    void RunEditorTasks();
+    /** The slot's polyphony limiter, null above slot 2 or when it has none. Message thread. */
+    virtual IPolyLimiter* GetPolyLimiter(uint32_t slot);
+    /** Whether an audio thread runs the plug-in now (activated and processing, or a block within 0.5 s). Any thread. */
+    bool IsAudioRunning() const;
+    /** The controller's transition fields of a slot (main set, or the shadow set for part 1). Any thread. */
+    SlotTransitionFields& GetSlotTransition(uint32_t slot, int32_t part = 0);
+    /** The audio transition record (tests and diagnostics; the audio thread writes it). */
+    const AudioTransitionState& GetAudioTransitionState() const { return mAudioTransition; }
+    // ==== end S ====
+
     OBJ_METHODS(BaseController, SingleComponentEffect)
 
 protected:
+    // ==== A protected ====
+    // ==== end A protected ====
+
+    // ==== S protected ====
+    /** Reserved slot-0 parameters the audio side uses. */
+    enum class AudioParam
+    {
+        kCpu,       ///< third reserved list, index 6
+        kMultiCore, ///< first reserved list, index 18
+        kMidiEvent, ///< first reserved list, index 68
+    };
+    /** The id of a reserved audio parameter of slot 0, -1 when the instrument has none. Message thread. */
+    virtual int32_t FindAudioParamId(AudioParam which);
+    /** Sets a parameter value from the audio side's message-thread work (ForceParamValue). Message thread. */
+    virtual bool ForceAudioParamValue(uint32_t id, const ParamValue& value, int origin);
+    /** The current value of a parameter, if it exists. Message thread. */
+    virtual std::optional<ParamValue> GetAudioParamValue(uint32_t id);
+    /** The instrument id of a main slot record (0: no instrument). Any thread. */
+    virtual uint32_t GetSlotInstrumentIdForAudio(uint32_t slot);
+    /** Whether the host is the maker's AAX wrapper. Main thread. */
+    virtual bool IsAAXWrapperHostForAudio() { return false; }
+    /** Silent blocks copy the input through (products of catalogue kind 9 only). Any thread. */
+    virtual bool PassesInputWhenSilent() const { return false; }
+    /** Called before a swap request is posted (nothing here). Message thread. */
+    virtual void OnEngineSwapRequested(uint32_t /*slot*/) {}
+    /** Makes the process-data manager (with its 20 ms timer). Message thread. */
+    virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
+
+    /** Steps of process (BaseControllerAudio.cpp). Audio thread. */
+    bool ProtectInput(Steinberg::Vst::ProcessData& data, Steinberg::Vst::Sample32**& savedList);
+    void SilenceOutputs(Steinberg::Vst::ProcessData& data);
+    void SoftClipOutputs(Steinberg::Vst::ProcessData& data);
+    void NoticeNoteEvents(Steinberg::Vst::ProcessData& data);
+    /** Refreshes the cached multi-core switch from its parameter. Message thread. */
+    void RefreshMultiCore();
+    /** Waits until no swap state of the slots is 1, then collects finished ones. Message thread. */
+    void WaitForSwapsAndCollect(const std::array<bool, kSlotCount>& requested);
+    /** Carries a swap out at once (no audio thread runs). Message thread. */
+    void SwapNow(uint32_t slot, int32_t tag);
+
+    std::atomic<bool> mInitialised { false };
+    AudioTransitionState mAudioTransition;
+    std::array<SlotTransitionFields, kSlotCount> mSlotTransitions;
+    std::array<SlotTransitionFields, kSlotCount> mShadowSlotTransitions;
+    std::unique_ptr<ITransitionSlots> mTransitionSlots;
+    std::unique_ptr<AudioTransitionMachine> mTransitionMachine;
+    std::atomic<bool> mAudioActive { false };
+    std::atomic<bool> mAudioProcessing { false };
+    std::atomic<int64_t> mLastBlockNs { 0 };
+    std::atomic<bool> mMidiEventPending { false };
+    std::atomic<bool> mMultiCore { false };
+    std::atomic<bool> mAudioTransitionBusy { false };
+    int32_t mCpuParamId = -1;
+    int32_t mMultiCoreParamId = -1;
+    int32_t mMidiEventParamId = -1;
+    std::mutex mEditorTasksMutex;
+    std::deque<std::function<void()>> mEditorTasks;
+    // ==== end S protected ====
+
     /** Logs, checks that the editor view is gone, leaves the process-wide counts. Host's main thread. */
     ~BaseController() override;
 
@@ -128,6 +517,80 @@ protected:
     float mMaxSampleRate = 384000.0f;
     std::array<std::vector<float>, 2> mInputCopies;
     std::array<float*, 2> mInputChannels {};
+
+    // ---- Parameters and the value flow: hooks and state --------------------------------------
+
+    /**
+     * The preset manager's load mode of its current asynchronous load (1: into the shadow records).
+     * 0 while there is no preset manager. Any thread.
+     */
+    virtual int32_t GetPresetLoaderMode() const { return 0; }
+    /** Whether a preset manager exists (none yet). */
+    virtual bool HasPresetManager() const { return false; }
+    /** The preset manager's loading-in-progress query: the preset-loading flag. */
+    virtual bool IsPresetLoadInProgress() const { return mPresetLoading; }
+    /** Tells the preset manager that the preset of `slot` was modified by `id`. Message thread. */
+    virtual void OnPresetModified(uint32_t /*id*/, uint32_t /*slot*/) {}
+    /**
+     * Where every call back to the host (beginEdit, performEdit, endEdit, restartComponent) goes:
+     * the project's message-thread policy decides on which thread it runs.
+     */
+    virtual void CallHost(std::function<void()> call);
+    /** Carries a change to the message thread (kind 0: force, 1: set). Any thread. */
+    virtual void PostParamChange(bool force, uint32_t id, ParamValue value, int origin);
+    /** Whether the calling thread must post changes: a message manager exists and this is not its thread. */
+    virtual bool MustPostToMessageThread() const;
+    /** Hands a value to the processor of its slot (the process-data manager's queue). Message thread. */
+    virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
+    /** Program changes under Pro Tools; the MIDI program-change handling is not built yet. */
+    virtual void HandleProgramChangeValue(uint32_t /*id*/, const ParamValue& /*value*/) {}
+    /** Controller-number parameters from the host; true when handled (MIDI mapping not built yet). */
+    virtual bool HandleMidiParamNormalized(uint32_t /*tag*/, double /*value*/) { return false; }
+    std::optional<uint32_t> GetBridgeReservedParamId(uint32_t kind, uint32_t slot) const override;
+    /** The parameter a host-changed mapping parameter drives (the mapping manager's answer; none yet). */
+    virtual std::optional<uint32_t> FindMappingTarget(uint32_t /*mappingId*/) { return std::nullopt; }
+    /** Hands preference-file values of a parameter to the preferences file. Message thread. */
+    virtual void StorePreferenceValue(uint32_t slot, uint32_t id);
+    /** The host-visible parameter of a slot-0 container index (the container holds VstParams only). */
+    static VstParam* ContainerParam(Steinberg::Vst::ParameterContainer* container, uint32_t index);
+
+    /** The body of SetParamValue / ForceParamValue on the message thread. */
+    bool SetParamValueNow(uint32_t id, ParamValue value, int origin, bool force);
+    /** The value flow's step 13: host and processor delivery. */
+    void DeliverToHostOrProcessor(int origin, uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor,
+                                  uint32_t slot);
+    /** The value flow's step 11: a "MIDI Channel" change releases every note. */
+    void ReleaseNotesAfterMidiChannelChange();
+    /** The descriptor of a qualified name for the name queries; null when the name names nothing. */
+    const ParamDescriptor* FindNamedDescriptor(const std::string& name, uint32_t instrumentId);
+    /** Resolves the product's XML files from the product name (the executable without extension). */
+    void ResolveDescriptionFiles(const std::string& productName);
+    /** Builds units and program lists from the parameter groups. Host's main thread. */
+    void BuildUnits();
+    /** The value getParamNormalized answers: a pending host value first, else the stored float. */
+    std::optional<double> FindPendingHostValue(uint32_t tag);
+
+    std::array<ControllerSlotRecord, kSlotCount> mSlotRecords;
+    std::array<ControllerSlotRecord, kSlotCount> mShadowSlotRecords;
+    Steinberg::Vst::ParameterContainer mShadowParameters;
+    std::array<ReservedParamIdTables, 2> mReservedIds;
+    InstrumentParamDescProxy mParamDescriptors { static_cast<uint32_t>(kSlotCount), kInstrumentId };
+    std::unique_ptr<IAsyncCaller> mUndoAsyncCaller;
+    std::unique_ptr<UndoSystem> mUndoSystem;
+    std::set<uint32_t> mUndoSkipOnce;
+    /** Ids whose value came from a preset, the preferences or a state (the loaded-value marker). */
+    std::set<uint32_t> mLoadedValueIds;
+    std::map<std::string, float> mCurrentPresetParamValues;
+    std::map<std::string, std::vector<uint8_t>> mCurrentPresetDataValues;
+    std::atomic<bool> mShuttingDown { false };
+    bool mStartupFlag = false;
+    std::string mResourcesVersion;
+    /** Host values set off the message thread, readable at once until their posted apply runs. */
+    std::mutex mPendingHostValuesMutex;
+    std::map<uint32_t, std::pair<double, uint64_t>> mPendingHostValues;
+    uint64_t mPendingHostSequence = 0;
+    /** Posted tasks run only while the controller lives (the destructor clears it under the lock). */
+    std::shared_ptr<std::pair<std::recursive_mutex, BaseController*>> mAliveToken;
 
 private:
     std::string mExecutableName;

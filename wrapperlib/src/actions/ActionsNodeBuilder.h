@@ -32,6 +32,7 @@ struct SlotData;
  * - any other name: the controller's custom-action hook, whose action joins the action list;
  *   without one, CException "Unknown action: " + name.
  * Every exception propagates to the caller and ends the build; actions made before stay.
+ * A product may derive from it to build a node its own way (includes go through the same virtual).
  * The build thread only; one build at a time per builder.
  */
 class ActionsNodeBuilder
@@ -42,6 +43,10 @@ public:
 
     /** All three must outlive the builder. */
     ActionsNodeBuilder(IActionsController& controller, const ActionDispatchTable& table, IChildNodeWalker& walker);
+    virtual ~ActionsNodeBuilder() = default;
+
+    ActionsNodeBuilder(const ActionsNodeBuilder&) = delete;
+    ActionsNodeBuilder& operator=(const ActionsNodeBuilder&) = delete;
 
     /**
      * Builds the actions of `node`'s children into `slot`.
@@ -49,8 +54,8 @@ public:
      * @param nodeFile the file `node` was read from, when known, so that a file including itself is
      *        caught at once
      */
-    void BuildActionsNode(SlotData& slot, const XmlNode& node, BasicShared& shared, const std::string& folder,
-                          const std::string& nodeFile = {});
+    virtual void BuildActionsNode(SlotData& slot, const XmlNode& node, BasicShared& shared, const std::string& folder,
+                                  const std::string& nodeFile = {});
 
 private:
     void CreateParamAction(SlotData& slot, XmlNode& element, BasicShared& shared, const std::string& folder);

@@ -40,7 +40,10 @@ public:
     virtual std::unique_ptr<IParamAction> CreateCustomParamAction(SlotData& slot, const XmlNode& element,
                                                                   BasicShared& shared, ParamNameToId lookup);
 
-    /** The record of processor slot `slot`, or null when there is no such slot. */
+    /**
+     * The main (live) record of processor slot `slot`, or null when there is no such slot: a
+     * polyphony limiter always goes into the main record, also while shadow records are built.
+     */
     virtual SlotData* GetSlotData(uint32_t slot) = 0;
 
     /** Whether the store option is set (samples managers then use the sound store's folder). */

@@ -1,4 +1,6 @@
 #include "BaseController.h"
+#include "Params/UndoSystem.h"
+#include "Params/UndoableChange.h"
 #include "JuceMessageThread.h"
 #include "PathUtils.h"
 #include "Resources.h"
@@ -32,10 +34,17 @@ class TestController : public BaseController
 public:
     explicit TestController(int32* countAtDeletion = nullptr) : mCountAtDeletion(countAtDeletion) {}
 
-    tresult PLUGIN_API process(ProcessData&) override { return kResultOk; }
+    tresult PLUGIN_API process(Steinberg::Vst::ProcessData&) override { return kResultOk; }
 
     /** Pretends an editor view is still open (never dereferenced). */
     void LeaveViewBehind() { mPlugView = reinterpret_cast<RavidBaseView*>(&mCountAtDeletion); }
+    void CloseView() { mPlugView = nullptr; }
+
+    void RefreshHardwareSaveLed() override { ++mSaveLedRefreshes; }
+    void MarkHardwarePresetModified() override { ++mHardwarePresetMarks; }
+
+    int mSaveLedRefreshes = 0;
+    int mHardwarePresetMarks = 0;
 
 protected:
     ~TestController() override
@@ -95,6 +104,11 @@ TEST_F(BaseControllerTest, EveryEntryPointAnswersQueryInterfaceAlikeWithOneRefer
         { "IMidiMapping", static_cast<IMidiMapping*>(controller) },
         { "IProcessContextRequirements", static_cast<IProcessContextRequirements*>(controller) },
         { "INKS1Plugin", static_cast<nks::INKS1Plugin*>(controller) },
+        { "INKSMetadataPlugin", static_cast<nks::INKSMetadataPlugin*>(controller) },
+        { "IEditController2", static_cast<IEditController2*>(controller) },
+        { "IUnitInfo", static_cast<IUnitInfo*>(controller) },
+        { "IPluginBase of IComponent", static_cast<IPluginBase*>(static_cast<IComponent*>(controller)) },
+        { "IPluginBase of IEditController", static_cast<IPluginBase*>(static_cast<IEditController*>(controller)) },
     };
     struct Query
     {
@@ -247,6 +261,150 @@ TEST_F(BaseControllerTest, ConstructionNamesTheExecutableAndTheAccessibilityFile
     controller->release();
     EXPECT_EQ(BaseController::ExecutableNameFromPath("/a/b/libFenmar V.so"), "Fenmar V.so");
     EXPECT_EQ(BaseController::ExecutableNameFromPath("/lib/x/Fenmar V.so"), "Fenmar V.so");
+}
+
+/** Records the parameter selections it is told about; can leave the listeners while told. */
+class SelectionListener : public JuceHalvornLib::MidiConfigManager::IListener
+{
+public:
+    explicit SelectionListener(JuceHalvornLib::MidiConfigManager& manager, bool leaveWhenTold = false)
+        : mManager(manager), mLeaveWhenTold(leaveWhenTold)
+    {
+        mManager.AddListener(this);
+    }
+    ~SelectionListener() override { mManager.RemoveListener(this); }
+
+    void OnMidiConfigChanged() override {}
+    void OnParamSelectedForAssignment(int32_t paramId, bool fallback) override
+    {
+        mSelections.push_back({ paramId, fallback });
+        if (mLeaveWhenTold)
+            mManager.RemoveListener(this);
+    }
+    void OnMidiAssignmentChanged(int32_t, int32_t, int32_t, bool, float, float) override {}
+    void OnMidiRangeChanged(int32_t, int32_t, bool, float, float) override {}
+    void OnMidiRelativeChanged(int32_t, bool) override {}
+    void OnFallbackMidiConfigChanged() override {}
+
+    JuceHalvornLib::MidiConfigManager& mManager;
+    bool mLeaveWhenTold;
+    std::vector<std::pair<int32_t, bool>> mSelections;
+};
+
+/** Counts the changes of an undo history. */
+struct HistoryListener : IUndoSystem::Listener
+{
+    void OnUndoHistoryChanged() override { ++mChanges; }
+    int mChanges = 0;
+};
+
+TEST_F(BaseControllerTest, MidiConfigurationStateIsABaseWithEveryTableReset)
+{
+    auto* controller = new TestController();
+    JuceHalvornLib::MidiConfigManager& manager = controller->GetMidiConfigManager();
+    EXPECT_EQ(static_cast<void*>(&manager),
+              static_cast<void*>(static_cast<JuceHalvornLib::MidiConfigManager*>(controller)));
+    EXPECT_TRUE(manager.GetCurrentMidiConfigName().empty());
+    EXPECT_TRUE(manager.GetCurrentFallbackMidiConfigName().empty());
+    for (bool fallback : { false, true })
+    {
+        const JuceHalvornLib::MidiAssignmentConfig& config = manager.GetCurrentMidiConfig(fallback);
+        EXPECT_TRUE(config.GetName().empty() && config.mCCAssignments.empty() && config.mParamIndex.empty());
+        EXPECT_TRUE(!config.mModified && config.mReadOnly && !config.mFactory);
+    }
+    for (size_t bank = 0; bank < 2; ++bank)
+        for (size_t index = 0; index < 2080; ++index)
+        {
+            const JuceHalvornLib::MidiTakeoverState& state = manager.GetTakeoverState(bank, index);
+            ASSERT_TRUE(state.mLastControl == -1.0f && state.mLastParam == -1.0f && state.mHooked == 0)
+                << bank << "/" << index;
+        }
+    controller->release();
+}
+
+TEST_F(BaseControllerTest, MidiLearnAnswersOfTheController)
+{
+    auto* controller = new TestController();
+    JuceHalvornLib::IMidiAssignmentManager& learn = *controller;
+    struct Dimensions
+    {
+        int32_t mChannels;
+        int32_t mControllers;
+        bool mAccepted;
+    };
+    for (const Dimensions& d : { Dimensions { 16, 130, true }, Dimensions { 16, 128, false },
+                                 Dimensions { 15, 130, false }, Dimensions { 130, 16, false } })
+        EXPECT_EQ(learn.CheckMidiDimensions(d.mChannels, d.mControllers), d.mAccepted)
+            << d.mChannels << "x" << d.mControllers;
+    for (int32_t cc : { 0, 127, 128, 129, 130 })
+    {
+        EXPECT_EQ(learn.IsMidiAftertouch(cc), cc == 128) << cc;
+        EXPECT_EQ(learn.IsMidiPitchBend(cc), cc == 129) << cc;
+    }
+
+    {
+        SelectionListener stays(*controller);
+        SelectionListener leaves(*controller, true);
+        learn.SelectParamForAssignment(42, true);
+        learn.SelectParamForAssignment(-1, false);
+        EXPECT_EQ(stays.mSelections, (std::vector<std::pair<int32_t, bool>> { { 42, true }, { -1, false } }));
+        EXPECT_EQ(leaves.mSelections, (std::vector<std::pair<int32_t, bool>> { { 42, true } }))
+            << "a listener that left while told is not told again";
+    }
+    controller->release();
+}
+
+TEST_F(BaseControllerTest, DefaultAnswersOfTheProgramInterfaces)
+{
+    auto* controller = new TestController();
+    IBaseController& base = *controller;
+    EXPECT_TRUE(base.GetInitialStateFlag());
+    EXPECT_EQ(base.GetInstrumentDescriptors(), nullptr) << "no instrument before initialisation";
+    EXPECT_TRUE(base.IsUndoActive());
+    base.SetUndoActive(false);
+    EXPECT_FALSE(base.IsUndoActive());
+    EXPECT_FALSE(base.TestAndClearProcessCalled());
+    EXPECT_EQ(controller->GetSysexConvertor(), nullptr);
+
+    // Preset notifications: a changed preset refreshes the Save indicator, a changed header marks
+    // the hardware preset; the others do nothing.
+    JuceHalvornLib::IPresetManager::IListener& presets = *controller;
+    presets.OnPresetNotification();
+    presets.OnPresetLoadingFinished();
+    EXPECT_EQ(controller->mSaveLedRefreshes + controller->mHardwarePresetMarks, 0);
+    presets.OnCurrentPresetChanged();
+    presets.OnPresetInfoChanged(JuceHalvornLib::PresetDataId {}, 0, -1);
+    EXPECT_EQ(controller->mSaveLedRefreshes, 1);
+    EXPECT_EQ(controller->mHardwarePresetMarks, 1);
+
+    // The undo getter reaches the controller's own history.
+    JuceHalvornLib::IUndoSystemGetter& undo = *controller;
+    HistoryListener history;
+    undo.AddUndoListener(&history);
+    undo.GetUndoSystem().Clear();
+    EXPECT_EQ(history.mChanges, 1);
+    undo.RemoveUndoListener(&history);
+    undo.GetUndoSystem().Clear();
+    EXPECT_EQ(history.mChanges, 1);
+
+    // Messages of a standalone application are accepted and change nothing yet.
+    JuceHalvornLib::IStandaloneHostListener& standalone = *controller;
+    for (int32_t type : { 0, 1, 4, 99 })
+        standalone.OnStandaloneHostMessage(type, type == 4 ? nullptr : "port");
+    controller->release();
+}
+
+TEST_F(BaseControllerTest, AboutBoxAnswersOkAndShowsNothingWithoutAView)
+{
+    auto* controller = new TestController();
+    IEditController2* edit = controller;
+    EXPECT_EQ(edit->openAboutBox(true), kResultOk) << "asked only whether it can";
+    EXPECT_EQ(edit->openAboutBox(false), kResultOk) << "no editor view";
+    controller->LeaveViewBehind();
+    EXPECT_EQ(edit->openAboutBox(true), kResultOk) << "asked only whether it can, with a view";
+    EXPECT_EQ(edit->openAboutBox(false), kResultOk);
+    controller->CloseView();
+    controller->release();
 }
 
 using Halvorn::Testing::JuceMessageThread;
