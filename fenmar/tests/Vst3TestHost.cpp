@@ -53,8 +53,62 @@ bool Vst3TestHost::Instance::AcceptsMidi() const
 
 void Vst3TestHost::Instance::Prepare(double sampleRate, int blockSize)
 {
-    mPlugin->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    // prepareToPlay sets the rate itself; setting it first would make JUCE skip a changed rate.
     mPlugin->prepareToPlay(sampleRate, blockSize);
+}
+
+void Vst3TestHost::Instance::Suspend()
+{
+    mPlugin->suspendProcessing(true);
+    mPlugin->releaseResources();
+}
+
+void Vst3TestHost::Instance::Resume(double sampleRate, int blockSize)
+{
+    mPlugin->prepareToPlay(sampleRate, blockSize);
+    mPlugin->suspendProcessing(false);
+}
+
+int Vst3TestHost::Instance::GetLatency() const
+{
+    return mPlugin->getLatencySamples();
+}
+
+void Vst3TestHost::Instance::NoteOn(int note, float velocity, int offset)
+{
+    mQueued.push_back({ note, velocity, offset });
+}
+
+void Vst3TestHost::Instance::NoteOff(int note, int offset)
+{
+    mQueued.push_back({ note, 0.0f, offset });
+}
+
+std::vector<std::vector<float>> Vst3TestHost::Instance::Render(int frames)
+{
+    const int channels = std::max(mPlugin->getTotalNumInputChannels(), mPlugin->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(channels, frames);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    for (const QueuedNote& note : mQueued)
+        midi.addEvent(note.mVelocity > 0.0f ? juce::MidiMessage::noteOn(1, note.mNote, note.mVelocity)
+                                            : juce::MidiMessage::noteOff(1, note.mNote),
+                      note.mOffset);
+    mQueued.clear();
+    mPlugin->processBlock(buffer, midi);
+    std::vector<std::vector<float>> samples;
+    for (int channel = 0; channel < mPlugin->getTotalNumOutputChannels(); ++channel)
+        samples.emplace_back(buffer.getReadPointer(channel), buffer.getReadPointer(channel) + frames);
+    return samples;
+}
+
+std::vector<std::string> Vst3TestHost::Instance::GetAutomatableParameterNames() const
+{
+    std::vector<std::string> names;
+    for (juce::AudioProcessorParameter* parameter : mPlugin->getParameters())
+        if (parameter->isAutomatable())
+            names.push_back(parameter->getName(1024).toStdString());
+    return names;
 }
 
 float Vst3TestHost::Instance::RenderBlock(int frames)

@@ -49,8 +49,32 @@ public:
         int GetOutputChannels() const;
         bool AcceptsMidi() const;
 
-        /** Prepares for `sampleRate` and blocks of at most `blockSize` frames. */
+        /**
+         * Prepares for `sampleRate` and blocks of at most `blockSize` frames (setupProcessing, then
+         * setActive(true)); a second call with another rate or size deactivates first, as hosts do.
+         */
         void Prepare(double sampleRate, int blockSize);
+
+        /** Suspends processing as a host does before a change: JUCE's suspend flag, then setActive(false). */
+        void Suspend();
+
+        /** Resumes after Suspend at `sampleRate` and `blockSize` (setupProcessing, setActive(true)). */
+        void Resume(double sampleRate, int blockSize);
+
+        /** The latency the host read from the plug-in when it was last prepared, in frames. */
+        int GetLatency() const;
+
+        /** Queues a note-on (channel 1) for the next Render, `offset` frames into its block. */
+        void NoteOn(int note, float velocity, int offset);
+
+        /** Queues a note-off (channel 1) for the next Render, `offset` frames into its block. */
+        void NoteOff(int note, int offset);
+
+        /**
+         * Renders one block of `frames` frames, from zeroed buffers, with the queued notes, and
+         * answers the output channels' samples.
+         */
+        std::vector<std::vector<float>> Render(int frames);
 
         /**
          * Renders one block of `frames` frames into buffers first filled with 1.0, with one
@@ -67,8 +91,19 @@ public:
          */
         bool SetParameter(const std::string& name, float value);
 
+        /** The names of the parameters the host may automate, in the host's order. */
+        std::vector<std::string> GetAutomatableParameterNames() const;
+
     private:
+        struct QueuedNote
+        {
+            int mNote;
+            float mVelocity; ///< 0 for a note-off
+            int mOffset;
+        };
+
         std::unique_ptr<juce::AudioPluginInstance> mPlugin;
+        std::vector<QueuedNote> mQueued;
     };
 
     Vst3TestHost();

@@ -6,7 +6,9 @@
 #include "PathUtils.h"
 #include "Preset/IPresetFileServices.h"
 #include "Preset/IPresetManagerMessageListener.h"
+#include "Preset/PresetFiles.h"
 #include "Preset/PresetHeader.h"
+#include "Preset/PresetsRoot.h"
 #include "Resources.h"
 
 #include <charconv>
@@ -307,7 +309,65 @@ std::string IPresetManager::GetPresetsRootFolder() const
     return mBaseFolder;
 }
 
+// ---- preset files -------------------------------------------------------------------------
+
+bool IPresetManager::PresetFileExists(const PresetDataId& id) const
+{
+    if (!IsPlainPresetName(id.name) || !IsPlainPresetName(id.packName))
+        return false;
+    const std::string folder =
+        GetPresetsRootFolder() + "/" + InstrumentCatalogue::GetName(static_cast<uint32_t>(id.instrumentId), true);
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(GetPresetFilePath(id, folder, id.isFactory), error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+std::optional<PresetData> IPresetManager::ReadPresetFromDatabase(const PresetDataId& id) const
+{
+    if (mPresetBrowserController == nullptr)
+        return std::nullopt;
+    const std::string path = mPresetBrowserController->GetPresetFilePathFromDatabase(id, true);
+    if (path.empty())
+        return std::nullopt;
+    PresetData preset;
+    if (!ReadPresetFile(path, preset, kPresetReadCheckAgainstFileSystem | kPresetReadUpgrade))
+        return std::nullopt;
+    return preset;
+}
+
+bool IPresetManager::WriteTemporaryPresetFile(std::string& path, const PresetData& preset, bool inBankFolder)
+{
+    const PresetDataId& id = preset.id;
+    if (!IsPlainPresetName(id.name) || (inBankFolder && !IsPlainPresetName(id.packName)))
+    {
+        HLOG_ERROR(kCategory, "Refusing to write a temporary preset file for a name that is not plain: " +
+                                  QuotePath(inBankFolder ? id.packName + "/" + id.name : id.name));
+        return false;
+    }
+    std::string file = GetPresetsRootFolder() + "/tmp/";
+    if (inBankFolder)
+        file += id.packName + "/";
+    file += id.name;
+    path = file;
+    return WritePresetFile(file, preset);
+}
+
 // ---- virtual operations -------------------------------------------------------------------
+
+bool IPresetManager::Load(PresetData& preset, const PresetLoader::PresetToLoadInfo& info)
+{
+    CheckPresetParamWrapper();
+    if (!PresetLoader::LoadPreset(preset, static_cast<int>(info.mSlot), *mPresetParamWrapper, IsSettingState(),
+                                  info.mAsync != 0))
+        return false;
+    SetCurrentPreset(preset, info.mPath, static_cast<int>(info.mSlot));
+    return true;
+}
+
+bool IPresetManager::WritePresetDataFile(std::string& path, const PresetData& preset)
+{
+    return WriteTemporaryPresetFile(path, preset, true);
+}
 
 bool IPresetManager::CanSavePreset(const PresetDataId& id)
 {

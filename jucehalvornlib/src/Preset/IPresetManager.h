@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -181,6 +182,20 @@ public:
      */
     std::string GetPresetsRootFolder() const;
 
+    // ---- preset files ----------------------------------------------------------------------
+
+    /**
+     * Whether the file of `id` (presets root / instrument folder / branch / bank / name) exists as
+     * anything. False for a name or bank that is not a plain name. Any thread.
+     */
+    bool PresetFileExists(const PresetDataId& id) const;
+
+    /**
+     * The preset of the database row that matches `id`, read with options 3; empty without a
+     * browser controller, without a matching row, or when the file cannot be read.
+     */
+    std::optional<PresetData> ReadPresetFromDatabase(const PresetDataId& id) const;
+
     /** The presets root given by the plug-in controller ("./" until then). */
     const std::string& GetBaseFolder() const { return mBaseFolder; }
     void SetBaseFolder(const std::string& folder) { mBaseFolder = folder; }
@@ -226,6 +241,19 @@ public:
     virtual bool GetAudioStateFlag() { return false; }
     /** Hands the request to the loader. */
     virtual void PostLoadRequest(const PresetLoader::PresetToLoadInfo& request);
+
+    /**
+     * Applies `preset` to part `info.mSlot` through the parameter wrapper (throws CException
+     * without one) and, when that worked, makes it the current preset. Loading thread.
+     */
+    virtual bool Load(PresetData& preset, const PresetLoader::PresetToLoadInfo& info);
+
+    /**
+     * Writes `preset` as a temporary preset file, presets root / "tmp" / bank / name, for another
+     * component, and gives its path in `path`. False, `path` unchanged, for a bank or name that is
+     * not a plain name (it could lead outside the folder). Removed with RemoveTemporaryPresetFolder.
+     */
+    virtual bool WritePresetDataFile(std::string& path, const PresetData& preset);
 
     /**
      * Makes `preset` the current preset (or, for a part of a multi-part preset, merges it into
@@ -286,6 +314,12 @@ protected:
     void MergePartIntoCurrentPreset(const PresetData& preset, int part);
     /** Stamps the wrapper's instrument versions into the current preset's headers. */
     void StampInstrumentVersions();
+
+    /**
+     * Writes `preset` below the "tmp" folder of the presets root: tmp / name, or tmp / bank / name
+     * with `inBankFolder`; the path goes into `path` when the names are plain.
+     */
+    bool WriteTemporaryPresetFile(std::string& path, const PresetData& preset, bool inBankFolder);
 
     std::string mBankImageKey = "__Bank_Image";
     std::set<IListener*> mListeners;

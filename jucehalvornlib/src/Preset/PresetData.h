@@ -31,6 +31,43 @@ struct PresetData
 
     /** Every field equal (a NaN value never compares equal). */
     bool operator==(const PresetData&) const = default;
+
+    // ==== E ====
+    /** An empty record with a default header. */
+    PresetData() = default;
+
+    /**
+     * A record without values built around a header: with `slot` 0, `id` becomes the header of a
+     * new preset of `instrumentId` with the part list its multi-part form needs; with `slot` n >= 1,
+     * `id` becomes part n of `source` (a single `source` turns into a host multi header first).
+     * `source` gives the starting header and part lists. Throws std::out_of_range when `source` has
+     * fewer than n parts. Any thread.
+     */
+    PresetData(const PresetDataId& id, const PresetData& source, unsigned slot, int instrumentId);
+
+    /**
+     * Removes each listed key that exists from `parameters`, then each listed key that exists from
+     * `dataParameters`. True when at least one entry was removed. Any thread, one per record.
+     */
+    static bool RemoveDataParams(PresetData& preset, const std::vector<std::string>& parameterKeys,
+                                 const std::vector<std::string>& dataKeys);
+
+    /**
+     * Removes the data entries that belong to the host's saved state (key containing
+     * "__STATE__RESERVED__"); parameters are never touched. True when one was removed. Any thread.
+     */
+    static bool RemoveReservedStateParams(PresetData& preset);
+
+    /** The instrument of the whole preset followed by the instrument of each part, in order. Any thread. */
+    static std::vector<int> GetInstrumentIds(const PresetData& preset);
+
+    /**
+     * For a host multi preset (instrument 60) with at least one part: sets "FX1_SELECTOR" and
+     * "FX2_SELECTOR" to the default effect indices of the first part's instrument, divided by 12.
+     * False, nothing changed, for any other record. Any thread, one per record.
+     */
+    static bool SetCorribFxSelectors(PresetData& preset);
+    // ==== end E ====
 };
 
 /**

@@ -1,5 +1,8 @@
 #include "BaseController.h"
 
+#include "BaseControllerMessageListener.h"
+#include "ControllerParamActions.h"
+
 #include "HalvornProcessor/PlugInsManager.h"
 #include "HalvornProcessor/PlugInsMixer.h"
 #include "HalvornProcessor/ProcessDataManager.h"
@@ -36,7 +39,8 @@ BaseController::BaseController()
         mShadowSlotRecords[slot].mSlotNumber = slot;
     }
     mUndoAsyncCaller = std::make_unique<MessageThreadAsyncCaller>();
-    mUndoSystem = std::make_unique<UndoSystem>(*mUndoAsyncCaller);
+    mUndoBridge = std::make_unique<ControllerUndoBridge>(*this, *mUndoAsyncCaller);
+    mParamActions = std::make_unique<ControllerParamActions>(*this);
     mAliveToken = std::make_shared<std::pair<std::recursive_mutex, BaseController*>>();
     mAliveToken->second = this;
     mLoggerRegistration.emplace(mPerformanceRecorder.get());
@@ -56,6 +60,9 @@ BaseController::~BaseController()
                                       ControllerLoggerRegistration::GetCount());
     // Compared with 0 so that the logged condition reads "mPlugView == 0".
     HCHECK("internal", mPlugView == 0, "PlugView should have been reset in terminate");
+    // First of all: waits for work the listener is doing and cuts it off, so that nothing posted
+    // to it later reaches this controller.
+    BaseControllerMessageListener::Retire(std::move(mMessageListener));
     {
         // Changes posted to the message thread that have not run yet find no controller any more.
         std::lock_guard lock(mAliveToken->first);

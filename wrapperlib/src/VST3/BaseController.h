@@ -7,7 +7,12 @@
 #include "Midi/IMidiAssignmentManager.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/ISysexConvertor.h"
+#include "ControllerBridgeBase.h"
 #include "ControllerSlotRecord.h"
+#include "ControllerUndoBridge.h"
+#include "ControllerMessageTargetDefaults.h"
+#include "MpeFormulas.h"
+#include "Preset/PresetData.h"
 #include "HalvornProcessor/IBridgeController.h"
 #include "HalvornProcessor/IParametersModifier.h"
 #include "HalvornProcessor/PlugInsMixerServices.h"
@@ -38,6 +43,9 @@
 namespace Halvorn::WrapperLib
 {
 
+class BaseControllerMessageListener;
+class ControllerParamActions;
+class ControllerPreferenceTarget;
 class IAsyncCaller;
 class ParamInterface;
 class ParamListenerRegistry;
@@ -47,23 +55,6 @@ class PlugInsMixer;
 class ProcessDataManager;
 class RavidBaseView;
 class UndoSystem;
-
-/**
- * The engine bridge's controller interface with its reserved-id query answered under a name of its
- * own, so that the controller's GetReservedParamId (an int32 answer, -1 when absent) keeps its name.
- */
-class ControllerBridgeBase : public IBridgeController
-{
-public:
-    std::optional<uint32_t> GetReservedParamId(uint32_t kind, uint32_t slot) const final
-    {
-        return GetBridgeReservedParamId(kind, slot);
-    }
-
-protected:
-    /** The first reserved list's id of (kind, slot) in the records of the calling thread. */
-    virtual std::optional<uint32_t> GetBridgeReservedParamId(uint32_t kind, uint32_t slot) const = 0;
-};
 
 /**
  * The object a host creates for an instrument: audio processor and edit controller at once
@@ -88,8 +79,12 @@ class BaseController : public BaseControllerInitFirst,
                        public ControllerBridgeBase,
                        public IParametersModifier,
                        public IMixerController,
-                       public IUndoParamController
+                       public IUndoParamController,
+                       public ControllerMessageTargetDefaults,
+                       public ControllerUndoBridge::IHost
 {
+    friend class ControllerPreferenceTarget;
+
 public:
     /** The number of processor slots of a controller. */
     static constexpr size_t kSlotCount = 3;
@@ -116,9 +111,11 @@ public:
     /** Answers whether process() ran since the last call, and clears it. Any thread. */
     bool TestAndClearProcessCalled() { return mProcessCalled.exchange(false); }
 
-    /** Undo recording switch. Host's main thread. */
-    void SetUndoActive(bool active) { mUndoActive = active; }
-    bool IsUndoActive() const { return mUndoActive; }
+    /** Undo recording switch (on from construction). Host's main thread. */
+    void SetUndoActive(bool active) override { SetUndoActive(active, false); }
+    /** The same; switching off with `clearWhenInactive` also empties the history. Host's main thread. */
+    void SetUndoActive(bool active, bool clearWhenInactive) { mUndoBridge->SetUndoActive(active, clearWhenInactive); }
+    bool IsUndoActive() const override { return mUndoBridge->IsUndoActive(); }
 
     /** Whether the editor of `slot` is shown (false for a slot out of range). Any thread. */
     bool IsSlotEditorShown(uint32_t slot) const { return slot < kSlotCount && mSlotEditorShown[slot].load() != 0; }
@@ -257,8 +254,10 @@ public:
 
     /** The host family (HostFamily) the value flow tests. */
     int32_t GetHostFamilyValue() const { return mHostFamily; }
-    /** The undo system. Message thread. */
-    UndoSystem& GetUndoSystem() { return *mUndoSystem; }
+    /** The undo system (owned by the undo bridge). Message thread. */
+    UndoSystem& GetUndoSystem() override { return mUndoBridge->GetUndoSystem(); }
+    /** The undo bridge: recording rule, switch, preset-load bracket. Message thread. */
+    ControllerUndoBridge& GetUndoBridge() { return *mUndoBridge; }
     /** The values the current preset holds after the last recorded changes (preset-load undo). */
     const std::map<std::string, float>& GetCurrentPresetParamValues() const { return mCurrentPresetParamValues; }
 
@@ -407,6 +406,81 @@ public:
     const AudioTransitionState& GetAudioTransitionState() const { return mAudioTransition; }
     // ==== end S ====
 
+    // ---- Message listener, undo bridge host, part tables, default preset, actions -----------
+
+    /**
+     * Creates the message listener for this controller (a previous one is retired) and posts it
+     * one empty message (initialize's step 4). Host's main thread.
+     */
+    void CreateMessageListener();
+    /** The message listener; null before initialize. Message thread. */
+    BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
+    /**
+     * A message without parameter for the listener (kind, argument, float): posted off the message
+     * thread, handled at once on it or when no message manager exists. Dropped (logged) before
+     * initialize has created the listener. Any thread but the audio thread.
+     */
+    virtual void PostControllerMessage(int32_t kind, int32_t argument, float value);
+
+    // IControllerMessageTarget: what the listener asks of the controller (message thread); the
+    // parts not built yet answer through ControllerMessageTargetDefaults.
+    std::string GetHostApplicationName() override { return mHostName; }
+    bool IsSampleRateSupported() override { return mSampleRateSupported; }
+    float GetMinSampleRate() override { return mMinSampleRate; }
+    float GetMaxSampleRate() override { return mMaxSampleRate; }
+    bool HasEditorComponentTree() override { return mPlugView != nullptr; }
+    void NotifyStandaloneSampleRateRange(int32_t lowestRate, int32_t highestRate) override;
+    /** restartComponent through the host-call policy; nothing without a component handler. */
+    void RestartComponent(int32_t flags) override;
+    uint32_t GetProcessorSlotCount() override { return kSlotCount; }
+    int32_t GetEngineSwapState(uint32_t slot) override;
+    /** Hands the finished slot's outgoing engine to the engine cache and returns its swap state to 0. */
+    void RetireSwappedEngine(uint32_t slot) override;
+    bool MarkPartButtonLongPressHandled() override;
+
+    // ControllerUndoBridge::IHost: no preset manager exists yet, so there is no preset to bracket.
+    bool IsApplyingHostState() const override { return mApplyingState; }
+    bool IsInitialised() const override { return mInitialised.load(std::memory_order_acquire); }
+    IPresetUndoManager* GetPresetUndoManager() override { return nullptr; }
+    void UpdateCurrentPresetData() override {}
+    std::shared_ptr<const PresetUndoSnapshot> CopyCurrentPresetData() override { return nullptr; }
+    bool IsMultiPartMarkerSet() const override { return false; }
+    bool IsCurrentPresetModified() const override { return false; }
+    std::string GetSelectedPlaylistEntryName() const override { return {}; }
+
+    /**
+     * With `swap` true, exchanges every reserved-id table of `part` between the main and the shadow
+     * copies (what the preset loader built in the shadow records becomes live). Message thread.
+     */
+    virtual void SwapPartParamTables(int part, bool swap);
+    /** Whether `id` is an active VST3 controller entry of its part, in the copy the calling thread reads. */
+    bool IsIdInPartPairGroups(uint32_t id);
+
+    /**
+     * Finds and reads the default preset into the default-preset record: the user default file,
+     * else the featured list's first match, else the factory bank's first file (see
+     * DefaultPresetLocator). False (logged) when none was read. Message thread.
+     */
+    bool InitDefaultPreset();
+    /** The record of the default preset (empty until InitDefaultPreset read one). Message thread. */
+    const JuceHalvornLib::PresetData& GetDefaultPresetData() const { return mDefaultPresetData; }
+    /** Where the default-preset search looks: the presets root and the product's data folder. */
+    virtual std::string GetPresetsRootPath() const;
+
+    /**
+     * Builds the parameter actions of a slot record from its actions file (slot 0: the product's
+     * actions file; slots 1 and 2: the file named after their instrument). Throws what the build
+     * throws, after logging it. Message thread.
+     */
+    void CreateAndAddAllParamActions(ControllerSlotRecord& slot, const std::string& instrumentName);
+    /** The product's actions file ("<product>_actions.xml"); empty when it has none. */
+    const std::string& GetParamActionsXml() const { return mParamActionsXML; }
+
+    /** The cached MPE settings. Message thread. */
+    const MpeSettings& GetMpeSettings() const { return mMpeSettings; }
+    /** Refreshes the MPE cache when `id` is one of slot 0's MPE parameters. Message thread. */
+    void UpdateMpeSettings(uint32_t id);
+
     OBJ_METHODS(BaseController, SingleComponentEffect)
 
 protected:
@@ -449,6 +523,8 @@ protected:
     void WaitForSwapsAndCollect(const std::array<bool, kSlotCount>& requested);
     /** Carries a swap out at once (no audio thread runs). Message thread. */
     void SwapNow(uint32_t slot, int32_t tag);
+    /** Starts the listener's engine-swap timer (nothing before initialize). Message thread. */
+    void StartSwapTimer();
 
     std::atomic<bool> mInitialised { false };
     AudioTransitionState mAudioTransition;
@@ -473,6 +549,12 @@ protected:
     ~BaseController() override;
 
     std::unique_ptr<PerformanceRecorder> mPerformanceRecorder;
+    /** Retired first by the destructor, so that nothing posted to it later reaches the controller. */
+    std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    /** The builders of the parameter actions (table, walker, loader). */
+    std::unique_ptr<ControllerParamActions> mParamActions;
+    /** The default preset as InitDefaultPreset read it. */
+    JuceHalvornLib::PresetData mDefaultPresetData;
     std::unique_ptr<ParamListenerRegistry> mParamListenerTables;
     bool mBrowseLongPressDone = false;
     bool mPartButtonLongPressDone = false;
@@ -489,17 +571,15 @@ protected:
     int32_t mNextControllerRegistration = 13;
     // MIDI input settings.
     bool mParamChangeHandlerFlag = false;
-    bool mMpeEnabled = false;
-    int32_t mMpeZone = 0;
-    int32_t mMpeControllerNumber = 74;
-    int32_t mMpeMemberChannelCount = 15;
+    MpeSettings mMpeSettings;
+    /** The selected item of slot 0's "MIDI Channel" parameter. */
+    int32_t mMidiChannelItem = 0;
     int32_t mInputChannelFilter = 0; // 0: all channels
     std::array<std::atomic<uint8_t>, kSlotCount> mSlotEditorShown {};
     std::string mHostName;
     int32_t mHostFamily = 0;
     int32_t mInstrumentDescriptorId = 0;
     std::queue<std::string> mMissingFiles;
-    bool mUndoActive = true;
     int32_t mPanicParamId = -1;
     int32_t mStartupValue = 0;
     std::map<int32_t, int32_t> mParamIdMap;
@@ -511,7 +591,7 @@ protected:
     bool mPresetLoading = false;
     bool mTransitionBusy = false;
     std::atomic<bool> mProcessCalled { false };
-    bool mSampleRateSupported = true;
+    std::atomic<bool> mSampleRateSupported { true };
     int32_t mAudioSideValue = 1;
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;
@@ -576,7 +656,8 @@ protected:
     std::array<ReservedParamIdTables, 2> mReservedIds;
     InstrumentParamDescProxy mParamDescriptors { static_cast<uint32_t>(kSlotCount), kInstrumentId };
     std::unique_ptr<IAsyncCaller> mUndoAsyncCaller;
-    std::unique_ptr<UndoSystem> mUndoSystem;
+    /** The undo history, its switch and the preset-load bracket. */
+    std::unique_ptr<ControllerUndoBridge> mUndoBridge;
     std::set<uint32_t> mUndoSkipOnce;
     /** Ids whose value came from a preset, the preferences or a state (the loaded-value marker). */
     std::set<uint32_t> mLoadedValueIds;

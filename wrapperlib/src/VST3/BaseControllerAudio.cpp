@@ -2,6 +2,7 @@
 // getLatencySamples, getProcessContextRequirements.
 #include "BaseController.h"
 
+#include "BaseControllerMessageListener.h"
 #include "HalvornProcessor/PlugInsManager.h"
 #include "HalvornProcessor/PlugInsMixer.h"
 #include "HalvornProcessor/ProcessDataManager.h"
@@ -205,8 +206,9 @@ tresult PLUGIN_API BaseController::setupProcessing(ProcessSetup& setup)
     else if (mSampleRateSupported)
     {
         mSampleRateSupported = false;
-        // The editor side shows "Unsupported Sample Rate" once per change into the unsupported range.
+        // Shown once per change into the unsupported range, on the message thread.
         CLog::GetInstance()->LogIfEnabled("init", CLog::kError, "Unsupported Sample Rate ", setup.sampleRate);
+        PostControllerMessage(BaseControllerMessageListener::eNotifySamplerateUnsupported, 3, 0.0f);
     }
     rate = std::isnan(rate) ? mMinSampleRate : std::clamp(rate, mMinSampleRate, mMaxSampleRate);
 

@@ -2,6 +2,7 @@
 // values forwarded to the parameters, the deferred editor tasks.
 #include "BaseController.h"
 
+#include "BaseControllerMessageListener.h"
 #include "CException.h"
 #include "HalvornProcessor/PlugInsManager.h"
 #include "HalvornProcessor/ProcessDataManager.h"
@@ -117,6 +118,7 @@ void BaseController::RequestEngineSwap(uint32_t slot, int32_t tag, int32_t part)
     fields.mSwapState.store(SlotTransitionFields::kSwapRequested, std::memory_order_release);
     std::array<bool, kSlotCount> requested {};
     requested[slot] = true;
+    StartSwapTimer();
     WaitForSwapsAndCollect(requested);
 }
 
@@ -147,6 +149,7 @@ void BaseController::RequestEngineSwaps(const std::array<int32_t, kSlotCount>& t
             mSlotTransitions[slot].mRequestedTag = tags[slot];
             mSlotTransitions[slot].mSwapState.store(SlotTransitionFields::kSwapRequested, std::memory_order_release);
         }
+    StartSwapTimer();
     WaitForSwapsAndCollect(requested);
 }
 
@@ -166,8 +169,9 @@ void BaseController::WaitForSwapsAndCollect(const std::array<bool, kSlotCount>& 
     if (pending())
         HLOG_ERROR("internal", "Timeout before end of engine swap");
 
-    // Collect the engines whose transition finished; the rest stays for a later collection.
+    // Collect the engines whose transition finished; the rest stays for the listener's timer.
     const uint32_t count = ActiveSlotCount(mPlugInsManager.get());
+    bool pendingSwaps = false;
     for (uint32_t slot = 0; slot < count; ++slot)
     {
         SlotTransitionFields& fields = mSlotTransitions[slot];
@@ -176,7 +180,20 @@ void BaseController::WaitForSwapsAndCollect(const std::array<bool, kSlotCount>& 
             mPlugInsManager->TakeProcessorFromSlot(slot);
             fields.mSwapState.store(SlotTransitionFields::kIdle, std::memory_order_release);
         }
+        else if (fields.mSwapState.load(std::memory_order_acquire) != SlotTransitionFields::kIdle)
+        {
+            pendingSwaps = true;
+        }
     }
+    if (!pendingSwaps && mMessageListener != nullptr)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kEngineSwapTimer);
+}
+
+void BaseController::StartSwapTimer()
+{
+    // The timer collects what the audio thread finishes after the wait gave up.
+    if (mMessageListener != nullptr)
+        mMessageListener->StartListenerTimer(BaseControllerMessageListener::kEngineSwapTimer);
 }
 
 void BaseController::ReturnEnginesToCache()
@@ -341,10 +358,10 @@ void BaseController::RunEditorTasks()
     }
 }
 
-IPolyLimiter* BaseController::GetPolyLimiter(uint32_t /*slot*/)
+IPolyLimiter* BaseController::GetPolyLimiter(uint32_t slot)
 {
-    // The slot records hold the limiters; a controller with slot records answers them.
-    return nullptr;
+    // The "poly_limiter" action files the limiter into the main record of the slot it names.
+    return slot < kSlotCount ? mSlotRecords[slot].mPolyLimiter.get() : nullptr;
 }
 
 } // namespace Halvorn::WrapperLib

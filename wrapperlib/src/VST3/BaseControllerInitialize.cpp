@@ -5,6 +5,7 @@
 
 #include "BaseController.h"
 
+#include "ControllerPreferenceTarget.h"
 #include "HostDetection.h"
 #include "Log.h"
 #include "LogMacros.h"
@@ -106,10 +107,14 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         CLog* log = CLog::GetInstance();
         log->LogIfEnabled("init", CLog::kDebug, "In : ", SourceFileBaseName(__FILE__), ":", __LINE__, " [",
                           "initialize", "] ");
+        CreateMessageListener();
         mInstrumentDescriptorId = static_cast<int32_t>(kInstrumentId);
         // The kit refuses a second host context (a repeated call under a wrapper).
         if (SingleComponentEffect::initialize(context) != kResultOk)
             return kResultFalse;
+
+        if (!mSlotRecords[0].mPreferences.GetFilePath().empty())
+            mSlotRecords[0].mPreferences.Load();
 
         if (mSlotRecords[0].mInstrumentIndex == 0)
             mSlotRecords[0].mInstrumentIndex = kInstrumentId;
@@ -141,18 +146,33 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (const ParameterDescriptors* set = InstrumentParamDescArray::FindInstrumentDescriptors(instrument))
             mResourcesVersion = set->GetInstrumentVersionGenerated();
 
+        // A missing or unreadable default preset is logged; the slots then start from their defaults.
+        InitDefaultPreset();
+
         CreateParameters(GetSlotData(0), mReservedIds[0], instrument);
         BuildUnits();
-        // lead wires: the parameter actions of slot 0 (CreateAndAddAllParamActions) come here.
+        CreateAndAddAllParamActions(mSlotRecords[0], Resources::GetInstance()->GetProductName());
 
         if (!InitProcessing())
             return kResultFalse;
-        mPresetLoading = true;
-        LockSlotProcessing(true, 0);
-        BindSlotEngines();
-        mPresetLoading = false;
-        // lead wires: ApplyPreferenceParamValues(0, <preference target>) runs here, under the lock.
-        LockSlotProcessing(false, 0);
+        // Applying mDefaultPresetData (setStateFromPresetData) comes here once the host state is built.
+        {
+            // Released however the binding ends: a lock left taken would silence the audio thread for good.
+            struct SlotZeroLock
+            {
+                BaseController& mController;
+                explicit SlotZeroLock(BaseController& controller) : mController(controller)
+                {
+                    mController.LockSlotProcessing(true, 0);
+                }
+                ~SlotZeroLock() { mController.LockSlotProcessing(false, 0); }
+            } lock(*this);
+            mPresetLoading = true;
+            BindSlotEngines();
+            mPresetLoading = false;
+            ControllerPreferenceTarget preferences(*this);
+            ApplyPreferenceParamValues(0, preferences);
+        }
 
         if (const auto panic = InstrumentParamDescArray::GetParamIdFromName(instrument, "Panic"))
             mPanicParamId = static_cast<int32_t>(*panic);
@@ -188,7 +208,35 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 tresult PLUGIN_API BaseController::terminate()
 {
     mShuttingDown.exchange(true);
+    // Read before the processing side goes, which clears it to keep the audio thread out.
+    const bool initialised = mInitialised.load();
     TerminateProcessing();
+    // Only a controller that loaded its preferences writes them back: a failed initialize would
+    // otherwise replace the user's file with an empty one.
+    if (initialised)
+    {
+        try
+        {
+            ControllerPreferenceTarget preferences(*this);
+            for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+                StorePreferenceParamValues(slot, std::nullopt, preferences);
+        }
+        catch (const std::exception& e)
+        {
+            HLOG_ERROR("internal", std::string("could not terminate with exception : ") + e.what());
+        }
+    }
+    for (ControllerSlotRecord& record : mSlotRecords)
+    {
+        while (!record.mParamActions.empty())
+            record.mParamActions.pop_back();
+        while (!record.mLinkedParams.empty())
+            record.mLinkedParams.pop_back();
+        while (!record.mPresetParametersLocks.empty())
+            record.mPresetParametersLocks.pop_back();
+        record.mSamplesManager.reset();
+    }
+    mDefaultPresetData = JuceHalvornLib::PresetData();
     mInitialised.store(false);
     ClearUnitsAndProgramLists();
     for (uint32_t slot = kSlotCount; slot-- > 0;)

@@ -49,14 +49,12 @@ Steinberg::tresult PLUGIN_API BaseController::openAboutBox(Steinberg::TBool only
 
 void BaseController::AddUndoListener(IUndoSystem::Listener* listener)
 {
-    if (mUndoSystem)
-        mUndoSystem->AddListener(listener);
+    mUndoBridge->AddUndoSystemListener(listener);
 }
 
 void BaseController::RemoveUndoListener(IUndoSystem::Listener* listener)
 {
-    if (mUndoSystem)
-        mUndoSystem->RemoveListener(listener);
+    mUndoBridge->RemoveUndoSystemListener(listener);
 }
 
 } // namespace Halvorn::WrapperLib

@@ -25,7 +25,8 @@
 #include "MessageThread.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
-#include "Params/ParameterUndoableChange.h"
+#include "ControllerPreferenceTarget.h"
+#include "PreferenceParamValues.h"
 #include "PluginHostType.h"
 #include "Params/UndoSystem.h"
 #include "HalvornProcessor/PlugInsManager.h"
@@ -66,17 +67,6 @@ void BaseController::CallHost(std::function<void()> call)
                                 if (token->second != nullptr)
                                     call();
                             });
-}
-
-void BaseController::PostParamChange(bool force, uint32_t id, ParamValue value, int origin)
-{
-    auto token = mAliveToken;
-    MessageThread::Post([token, force, id, origin, value = std::move(value)]() mutable
-                        {
-                            std::lock_guard lock(token->first);
-                            if (token->second != nullptr)
-                                token->second->SetParamValueNow(id, std::move(value), origin, force);
-                        });
 }
 
 bool BaseController::SetParamValue(uint32_t id, const ParamValue& value, int origin)
@@ -280,9 +270,10 @@ void BaseController::PushParamToProcessor(uint32_t id, const ParamValue& value)
         mProcessDataManager->PushParamDataToProcessorFromUIThread(id, value.GetData(), value.GetSize());
 }
 
-void BaseController::StorePreferenceValue(uint32_t /*slot*/, uint32_t /*id*/)
+void BaseController::StorePreferenceValue(uint32_t slot, uint32_t id)
 {
-    // lead wires: StorePreferenceParamValues(slot, id, <preference target>).
+    ControllerPreferenceTarget target(*this);
+    StorePreferenceParamValues(slot, id, target);
 }
 
 void BaseController::ReleaseNotesAfterMidiChannelChange()
@@ -306,7 +297,7 @@ void BaseController::ReleaseNotesAfterMidiChannelChange()
 
 void BaseController::RecordParameterUndo(int origin, uint32_t id, const ParamValue& newValue, bool forced)
 {
-    if (mShuttingDown.load() || origin == kOriginMidiTakeover || !mUndoActive)
+    if (mShuttingDown.load() || origin == kOriginMidiTakeover || !IsUndoActive())
         return;
     const ParamDescriptor& descriptor = GetParamDescriptor(id);
     if (descriptor.mName.empty())
@@ -342,7 +333,8 @@ void BaseController::RecordParameterUndo(int origin, uint32_t id, const ParamVal
             origin == kOriginMidiController || origin == kOriginMapping || origin == kOriginEditGesture ||
             (unsignedOrigin >= static_cast<uint32_t>(kOriginMacro) &&
              !descriptor.HasFlags(ParamFlags::kHistoryIgnoreFromUI));
-        const bool recordable = mUndoActive && !mUndoSystem->IsApplying() && mUndoSystem->IsEnabled() &&
+        const UndoSystem& undo = mUndoBridge->GetUndoSystem();
+        const bool recordable = IsUndoActive() && !undo.IsApplying() && undo.IsEnabled() &&
                                 !mApplyingState &&
                                 HasAny(descriptor, ParamFlags::kSavedInPreset | ParamFlags::kAudioSamplePath);
         if (!byOrigin || !recordable)
@@ -350,7 +342,7 @@ void BaseController::RecordParameterUndo(int origin, uint32_t id, const ParamVal
     }
     if (oldValue == newValue)
         return;
-    mUndoSystem->AddParameterChange(std::make_unique<ParameterUndoableChange>(*this, id, oldValue, newValue));
+    mUndoBridge->RecordParameterChange(*this, id, oldValue, newValue);
 }
 
 void BaseController::SetPresetLoading(uint32_t slot, int origin, const std::function<void()>& callback)

@@ -4,6 +4,7 @@
 #include "Params/ParamIds.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Halvorn::WrapperLib
 {
@@ -147,6 +148,30 @@ bool ReservedParamIdTables::IsVst3ControllerParam(uint32_t controller, uint32_t 
     const auto& entries = mVst3Controllers[controller];
     return std::any_of(entries.begin(), entries.end(), [id](const Vst3ControllerEntry& entry)
                        { return entry.mFound && static_cast<uint32_t>(entry.mDescriptorId) == id; });
+}
+
+void ReservedParamIdTables::SwapPartParamTables(ReservedParamIdTables& main, ReservedParamIdTables& shadow, int part,
+                                                bool swap)
+{
+    if (!swap || part < 0 || static_cast<uint32_t>(part) >= kSlotCount)
+        return;
+    const auto index = static_cast<size_t>(part);
+    std::swap(main.mFirst[index], shadow.mFirst[index]);
+    std::swap(main.mSecond[index], shadow.mSecond[index]);
+    std::swap(main.mThird[index], shadow.mThird[index]);
+    if (part == 0)
+        std::swap(main.mVst3Controllers, shadow.mVst3Controllers);
+}
+
+bool ReservedParamIdTables::IsIdInPartPairGroups(uint32_t id) const
+{
+    // Only part 0 has controller entries, and they hold part-0 ids.
+    if (ParamIds::GetSlot(id) != 0)
+        return false;
+    for (uint32_t controller = 0; controller < kVst3ControllerCount; ++controller)
+        if (IsVst3ControllerParam(controller, id))
+            return true;
+    return false;
 }
 
 std::optional<uint32_t> ReservedParamIdTables::FindNameIndex(uint32_t list, const std::string& name)

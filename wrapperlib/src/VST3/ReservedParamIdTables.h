@@ -40,6 +40,10 @@ struct ReservedParamIdTables
         kSlotActive1 = 2,
         kControllerTabSelect1 = 3,
         kPresetLoading = 4,
+        kMpeEnabled = 44,
+        kMpeGlobalChannel = 45,
+        kMpeNoteChannelsNb = 46,
+        kMpeSlideCC = 47,
     };
     enum Second : uint32_t
     {
@@ -97,6 +101,19 @@ struct ReservedParamIdTables
      * thread that may read the tables.
      */
     bool IsVst3ControllerParam(uint32_t controller, uint32_t id) const;
+
+    /**
+     * With `swap` true, exchanges every table of `part` between `main` and `shadow`: its three id
+     * lists and, for part 0 (the only part that has them), the VST3 controller entries. Nothing for
+     * `swap` false or a part out of range.
+     */
+    static void SwapPartParamTables(ReservedParamIdTables& main, ReservedParamIdTables& shadow, int part, bool swap);
+
+    /**
+     * Whether `id` is a found VST3 controller entry of its part (the id with bit 31 cleared, divided
+     * by 1,000,000). Only part 0 has entries: any other part answers false.
+     */
+    bool IsIdInPartPairGroups(uint32_t id) const;
 
     /** The position of a name in a list (1, 2 or 3), or empty. */
     static std::optional<uint32_t> FindNameIndex(uint32_t list, const std::string& name);

@@ -1,5 +1,8 @@
 #include "BaseController.h"
+#include "ControllerParamTestSupport.h"
 #include "HalvornProcessor/PlugInsManager.h"
+#include "HalvornProcessor/ProcessDataManager.h"
+#include "Params/ParamIds.h"
 #include "Vst3TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,12 +32,16 @@ public:
         uint32_t id;
         float value;
         int origin;
+        std::vector<uint8_t> bytes; ///< a data value's bytes
     };
 
     int32_t FindAudioParamId(AudioParam which) override { return which == AudioParam::kMidiEvent ? 4242 : -1; }
     bool ForceAudioParamValue(uint32_t id, const ParamValue& value, int origin) override
     {
-        mSets.push_back({ id, value.IsFloat() ? value.GetFloat() : -1.0f, origin });
+        std::vector<uint8_t> bytes;
+        if (!value.IsFloat())
+            bytes.assign(value.GetData(), value.GetData() + value.GetSize());
+        mSets.push_back({ id, value.IsFloat() ? value.GetFloat() : -1.0f, origin, std::move(bytes) });
         return true;
     }
 
@@ -45,6 +53,7 @@ public:
     using BaseController::mPlugInsManager;
     using BaseController::mPlugInsMixer;
     using BaseController::mProcessCalled;
+    using BaseController::mProcessDataManager;
     std::vector<Set> mSets;
 
 protected:
@@ -77,7 +86,8 @@ public:
 /** A stereo block, optionally processed in place. */
 struct Block
 {
-    explicit Block(int32 frames, bool inPlace = false) : mIn(2, std::vector<float>(frames, 0.25f)), mOut(2, std::vector<float>(frames, 9.0f))
+    explicit Block(int32 frames, bool inPlace = false)
+        : mIn(2, std::vector<float>(frames, 0.25f)), mOut(2, std::vector<float>(frames, 9.0f))
     {
         for (int c = 0; c < 2; ++c)
         {
@@ -319,6 +329,231 @@ TEST_F(ControllerProcessTest, EditorTasksRunInOrderAndMissingBrowserFailsInsideT
     EXPECT_EQ(ran, (std::vector<int> { 1, 2 }));
     EXPECT_EQ(log.Matching("The preset Browser Controller hasn't been created yet").size(), 1u);
     EXPECT_EQ(mController->GetPolyLimiter(3), nullptr);
+}
+
+// ---- Engine output streams bound to their parameters ----
+
+/** An 8-byte data value holding `address`, as the binding stores it. */
+std::vector<uint8_t> AddressBytes(const void* address)
+{
+    std::vector<uint8_t> bytes(sizeof address);
+    std::memcpy(bytes.data(), &address, sizeof address);
+    return bytes;
+}
+
+/** Stream parameters of instrument 25 loaded from a description, on a controller with a data manager. */
+class StreamBindingTest : public ::testing::Test, public Testing::DescriptionLoadTest
+{
+protected:
+    static constexpr uint32_t kInternal = ParamIds::kInternalBit;
+
+    void TearDown() override
+    {
+        if (mController != nullptr)
+        {
+            mController->TerminateProcessing();
+            mController->release();
+        }
+    }
+
+    /** Loads `internal` (and `vst`) as the instrument's description; the controller gets a data manager. */
+    ProcessController& Make(const std::string& internal, const std::string& vst = R"(<param name="Level"/>)")
+    {
+        EXPECT_EQ(Load(WriteDescription(Testing::Sections(vst, internal))), 1);
+        mController = new ProcessController();
+        mController->InitProcessing(); // the engine named by the description does not exist: no engine
+        mController->mSets.clear();
+        return *mController;
+    }
+
+    /** The id the binding uses for a local id in a slot. */
+    static uint32_t Global(uint32_t local, uint32_t slot)
+    {
+        return ((local & ~kInternal) + slot * ParamIds::kSlotStride) | (local & kInternal);
+    }
+
+    ProcessController* mController = nullptr;
+};
+
+TEST_F(StreamBindingTest, EachStreamParameterGetsTheAddressOfItsSlotsBuffer)
+{
+    ProcessController& controller =
+        Make(R"(<param name="ScopeA" datasize="8" stream="1"/><param name="Gap" datasize="8"/>)"
+             R"(<param name="ScopeB" datasize="8" stream="0"/><param name="ScopeFar" datasize="8" stream="2"/>)");
+    ProcessDataManager& data = *controller.mProcessDataManager;
+    data.ResizeFeedbackStreams(1, 2);
+
+    controller.SetupEngineOutputStreams(kInstrument, 1);
+
+    // In parameter-id order; the stream beyond the slot's two buffers is left alone.
+    ASSERT_EQ(controller.mSets.size(), 2u);
+    EXPECT_EQ(controller.mSets[0].id, Global(IdOf("ScopeA"), 1));
+    EXPECT_EQ(controller.mSets[0].bytes, AddressBytes(data.GetFeedbackStream(1, 1)));
+    EXPECT_EQ(controller.mSets[1].id, Global(IdOf("ScopeB"), 1));
+    EXPECT_EQ(controller.mSets[1].bytes, AddressBytes(data.GetFeedbackStream(1, 0)));
+    for (const ProcessController::Set& set : controller.mSets)
+        EXPECT_EQ(set.origin, 3);
+    EXPECT_NE(data.GetFeedbackStream(1, 0), data.GetFeedbackStream(1, 1));
+
+    // A slot without buffers, an instrument without descriptors, an id outside the catalogue: nothing.
+    controller.mSets.clear();
+    controller.SetupEngineOutputStreams(kInstrument, 2);
+    controller.SetupEngineOutputStreams(kInstrument + 1, 1);
+    controller.SetupEngineOutputStreams(100000, 1);
+    EXPECT_TRUE(controller.mSets.empty());
+
+    // Release writes eight zero bytes into each internal stream parameter of the slot.
+    controller.ReleaseEngineOutputStreams(kInstrument, 1);
+    ASSERT_EQ(controller.mSets.size(), 3u);
+    const std::vector<uint8_t> zero(8, 0);
+    const uint32_t expected[] = { Global(IdOf("ScopeA"), 1), Global(IdOf("ScopeB"), 1), Global(IdOf("ScopeFar"), 1) };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(controller.mSets[i].id, expected[i]);
+        EXPECT_EQ(controller.mSets[i].bytes, zero);
+        EXPECT_EQ(controller.mSets[i].origin, 3);
+    }
+}
+
+TEST_F(StreamBindingTest, WithoutADataManagerNothingIsBound)
+{
+    EXPECT_EQ(Load(WriteDescription(
+                  Testing::Sections(R"(<param name="Level"/>)", R"(<param name="Scope" datasize="8" stream="0"/>)"))),
+              1);
+    mController = new ProcessController(); // InitProcessing not run
+    mController->SetupEngineOutputStreams(kInstrument, 0);
+    EXPECT_TRUE(mController->mSets.empty());
+}
+
+TEST_F(StreamBindingTest, ADuplicateStreamNumberThrowsBeforeLaterParametersAreBound)
+{
+    struct Case
+    {
+        const char* name;
+        std::string vst;
+        std::string internal;
+        size_t boundBefore; ///< parameters bound before the throw
+    };
+    const Case cases[] = {
+        { "two internal", R"(<param name="Level"/>)",
+          R"(<param name="A" datasize="8" stream="0"/><param name="B" datasize="8" stream="1"/>)"
+          R"(<param name="C" datasize="8" stream="0"/><param name="D" datasize="8" stream="2"/>)",
+          2 },
+        { "host-visible and internal", R"(<param name="Meter" stream="1"/>)",
+          R"(<param name="A" datasize="8" stream="1"/><param name="B" datasize="8" stream="0"/>)", 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetRegistries();
+        if (mController != nullptr)
+        {
+            mController->TerminateProcessing();
+            mController->release();
+        }
+        ProcessController& controller = Make(c.internal, c.vst);
+        controller.mProcessDataManager->ResizeFeedbackStreams(0, 3);
+        EXPECT_EQ(Testing::ErrorOf([&] { controller.SetupEngineOutputStreams(kInstrument, 0); }),
+                  "Multiple streams define the same id for their \"stream\" attribute.");
+        EXPECT_EQ(controller.mSets.size(), c.boundBefore);
+
+        // Through setupProcessing the faulty description is logged and does not reach the host.
+        controller.mSets.clear();
+        ProcessSetup setup { kRealtime, kSample32, 64, 48000.0 };
+        EXPECT_EQ(controller.setupProcessing(setup), kResultOk);
+        EXPECT_EQ(controller.mSets.size(), c.boundBefore);
+    }
+}
+
+/** The parameter test controller with its data manager in reach. */
+class GuardController : public Testing::ParamTestController
+{
+public:
+    using BaseController::mProcessDataManager;
+
+protected:
+    ~GuardController() override = default;
+};
+
+/**
+ * Stream parameters hold buffer addresses: only the binding and its release may write them; no
+ * host, editor, preset or engine value may replace the address.
+ */
+class StreamValueGuardTest : public ::testing::Test, public Testing::DescriptionLoadTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Load(WriteDescription(Testing::Sections(
+                      R"(<param name="Level"/>)",
+                      R"(<param name="Scope" datasize="8" stream="0"/><param name="Blob" datasize="8"/>)"))),
+                  1);
+        ControllerLoggerRegistration::SetTaskPoster([](ControllerLoggerRegistration::Task) {});
+        mController = new GuardController;
+        mController->CreateParameters(mController->GetSlotData(0), mController->GetReservedParamIdTables(),
+                                      kInstrument);
+        mController->mInitialised.store(true);
+        mController->InitProcessing();
+    }
+    void TearDown() override
+    {
+        mController->TerminateProcessing();
+        mController->release();
+        ControllerLoggerRegistration::SetTaskPoster({});
+    }
+
+    GuardController* mController = nullptr;
+};
+
+// Fails today: ApplyParamValue accepts any origin's data value for a stream parameter, so a preset,
+// the editor or the engine's read-back (origin 3, like the binding itself) can plant an arbitrary
+// address that the editor side then dereferences. Fix in the controller: raise a "binding streams"
+// flag inside SetupEngineOutputStreams/ReleaseEngineOutputStreams and have ApplyParamValue refuse
+// (logged, answer false) a value for a descriptor with mIsStream while the flag is down.
+TEST_F(StreamValueGuardTest, DISABLED_OnlyTheBindingWritesAStreamParameter)
+{
+    mController->mProcessDataManager->ResizeFeedbackStreams(0, 1);
+    const uint32_t scope = IdOf("Scope");
+    mController->SetupEngineOutputStreams(kInstrument, 0);
+    const std::vector<uint8_t> bound = AddressBytes(mController->mProcessDataManager->GetFeedbackStream(0, 0));
+    const auto held = [&]
+    {
+        const std::optional<ParamValue> value = mController->GetCurrentValue(scope);
+        return value && !value->IsFloat() ? std::vector<uint8_t>(value->GetData(), value->GetData() + value->GetSize())
+                                          : std::vector<uint8_t>();
+    };
+    ASSERT_EQ(held(), bound);
+
+    const uint64_t forged = 0x4141414141414141ull;
+    const ParamValue forgedValue(&forged, sizeof forged);
+    for (const int origin :
+         { BaseController::kOriginHost, BaseController::kOriginUiQuiet, BaseController::kOriginInternal,
+           BaseController::kOriginProcessor, BaseController::kOriginPresetLoad })
+    {
+        SCOPED_TRACE(origin);
+        EXPECT_FALSE(mController->SetParamValue(scope, forgedValue, origin));
+        EXPECT_FALSE(mController->ForceParamValue(scope, forgedValue, origin));
+        EXPECT_EQ(held(), bound);
+    }
+    // An ordinary data parameter still takes data values.
+    EXPECT_TRUE(mController->SetParamValue(IdOf("Blob"), forgedValue, BaseController::kOriginInternal));
+
+    mController->ReleaseEngineOutputStreams(kInstrument, 0);
+    EXPECT_EQ(held(), std::vector<uint8_t>(8, 0));
+}
+
+// Fails today: the range check runs against the instrument's own descriptor lists, which always
+// hold its stream parameters, so it never fires; a slot whose parameters were never created (or that
+// holds another instrument) is "bound" by ForceParamValue calls that find no parameter and fail
+// silently. Fix in the controller: check the slot's own parameters (GetParamById on the slot's data,
+// or the slot's instrument's list sizes) and log "Can't send engine value to controller: param <id>
+// doesn't exist in slot <n>" before stopping, as the binding is meant to.
+TEST_F(StreamValueGuardTest, DISABLED_ASlotWithoutTheParameterLogsAndStops)
+{
+    mController->mProcessDataManager->ResizeFeedbackStreams(1, 1);
+    mController->SetupEngineOutputStreams(kInstrument, 1); // only slot 0 has parameters
+    EXPECT_TRUE(mLog.Contains("parameters", "Can't send engine value to controller: param "));
+    EXPECT_TRUE(mLog.Contains("parameters", " doesn't exist in slot 1"));
 }
 
 } // namespace

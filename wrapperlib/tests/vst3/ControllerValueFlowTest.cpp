@@ -230,6 +230,7 @@ TEST_F(ControllerValueFlowTest, OffTheMessageThreadChangesArePostedAndTheHostRea
     ParamTestController& controller = MakeController();
     controller.mDirectHostCalls = false;
     Halvorn::Testing::JuceMessageThread loop;
+    controller.CreateMessageListener();
     CountingListener& listener = Listen(kCutoff);
     std::thread::id notifiedOn;
     listener.mAction = [&](uint32_t) { notifiedOn = std::this_thread::get_id(); };
@@ -260,6 +261,7 @@ TEST_F(ControllerValueFlowTest, APostedChangeOutlivingItsControllerDoesNothing)
 {
     ParamTestController& controller = MakeController();
     Halvorn::Testing::JuceMessageThread loop;
+    controller.CreateMessageListener();
     std::promise<void> release = loop.Block();
     EXPECT_TRUE(controller.ForceParamValue(kCutoff, ParamValue(0.7f), 2));
     controller.setComponentHandler(nullptr);
