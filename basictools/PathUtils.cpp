@@ -193,4 +193,21 @@ static std::array<std::string, 128> MakeNoteNames()
 
 const std::array<std::string, 128> NoteNames = MakeNoteNames();
 
+bool WriteAllToDescriptor(int fd, std::string_view content)
+{
+    size_t written = 0;
+    while (written < content.size())
+    {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 } // namespace Halvorn

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace Halvorn
 {
@@ -68,6 +69,9 @@ std::string CanonicalPathOrSame(const std::string& path);
 
 /** Creates `path` and its missing parents with `mode`; true when it exists as a folder afterwards. */
 bool CreateFolders(const std::string& path, unsigned mode = 0755);
+
+/** Writes all of `content` to an open file descriptor, retrying short and interrupted writes; false on an error. */
+bool WriteAllToDescriptor(int fd, std::string_view content);
 
 /**
  * Names the calling thread from `length` bytes of UTF-8 at `name` (not zero-terminated).

@@ -34,7 +34,7 @@ public:
     const ParamDescriptor& GetDefaultDescriptor() override { return mSet.GetDefaultDescriptor(); }
     void EnsureSlotParameters(uint32_t, bool) override {}
     const ParamValue* GetParamValue(uint32_t id, bool) override { return &Slot(id); }
-    void SetParamValue(uint32_t id, const ParamValue& value, int) override { Slot(id) = value; }
+    bool SetParamValue(uint32_t id, const ParamValue& value, int) override { Slot(id) = value; return true; }
     bool ApplyStoredParamValue(uint32_t id, const ParamDescriptor&, ParamValue&& value, int, bool) override
     {
         Slot(id) = std::move(value);

@@ -1,4 +1,5 @@
 #include "xml_tools/XmlTextEdit.h"
+#include "PathUtils.h"
 
 #include "xml_tools/XmlTools.h"
 
@@ -89,23 +90,6 @@ std::string MakeTemporaryName(const std::string& folder, const std::string& base
     static std::atomic<unsigned> counter {0};
     return folder + "/." + base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
            std::to_string(attempt);
-}
-
-bool WriteAll(int fd, std::string_view content)
-{
-    size_t written = 0;
-    while (written < content.size())
-    {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 /** Follows symbolic links from `path` to the file that is to be replaced; false on a loop or error. */
@@ -309,7 +293,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view content)
     if (fd < 0)
         return false;
 
-    bool ok = WriteAll(fd, content);
+    bool ok = WriteAllToDescriptor(fd, content);
     if (ok && exists)
     {
         // Keeping the owner only works with the right to do so; the content matters more.

@@ -43,10 +43,11 @@ public:
         const auto found = values.find(id);
         return found != values.end() ? &found->second : nullptr;
     }
-    void SetParamValue(uint32_t id, const ParamValue& value, int origin) override
+    bool SetParamValue(uint32_t id, const ParamValue& value, int origin) override
     {
         mApplied.push_back({ id, value, origin, false, true });
         mValues[id] = value;
+        return true;
     }
     bool ApplyStoredParamValue(uint32_t id, const ParamDescriptor&, ParamValue&& value, int mode,
                                bool pending) override

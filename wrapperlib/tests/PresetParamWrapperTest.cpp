@@ -246,6 +246,41 @@ TEST_F(PresetParamWrapperTest, RemovingFilteredParamsOfAPartErasesThePartsOwnKey
     EXPECT_EQ(preset.parameters.size(), 2u) << "no filter, nothing removed";
 }
 
+TEST_F(PresetParamWrapperTest, StreamParametersAreNeitherLoadedNorSaved)
+{
+    // A stream parameter holds a buffer address: even flagged for presets and reset on load, no
+    // record value reaches it and none is written from it.
+    ParamDescriptor streamDescriptor = DataParam("Scope", kPreset | F::kResetOnLoad, std::string(8, '\0'));
+    streamDescriptor.mIsStream = true;
+    streamDescriptor.mStreamId = 0;
+    const uint32_t stream = mHost.Add(25, streamDescriptor, true);
+    const uint32_t plain = mHost.Add(25, FloatParam("Plain", kPreset), false);
+    const std::string address(8, 'A');
+    mHost.mValues = { { stream, ParamValue(address.data(), 8) }, { plain, ParamValue(0.5f) } };
+    PresetData preset;
+    preset.dataParameters = { { "Scope", std::string(8, 'B') } };
+
+    for (void (PresetParamWrapper::*select)() :
+         { &PresetParamWrapper::SetStateLoadMode, &PresetParamWrapper::SetPresetLoadMode,
+           &PresetParamWrapper::SetPresetApplyMode, &PresetParamWrapper::ClearParamFilter })
+    {
+        (mWrapper.*select)();
+        EXPECT_EQ(mWrapper.GetParamIds(0, 0), std::vector<uint32_t> { plain });
+        mWrapper.ApplyPreset(preset, 0, 0);
+        mWrapper.ApplyParamFromPreset(preset, stream, 0);
+        EXPECT_EQ(mHost.LastApplied(stream), nullptr);
+    }
+
+    mWrapper.SetPresetSaveMode();
+    PresetData captured = preset;
+    mWrapper.StoreParamInPreset(captured, stream, 0);
+    EXPECT_EQ(captured.dataParameters.count("Scope"), 0u) << "a stored address is dropped, none is written";
+
+    mWrapper.SetPresetLoadMode();
+    mWrapper.RemoveFilteredParams(preset, 0, 0);
+    EXPECT_TRUE(preset.dataParameters.empty());
+}
+
 class VersionedConversionTest : public PresetParamWrapperTest
 {
 protected:

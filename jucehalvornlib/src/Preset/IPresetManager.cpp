@@ -1,4 +1,5 @@
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetInstruments.h"
 
 #include "CException.h"
 #include "InstrumentCatalogue.h"
@@ -22,10 +23,6 @@ namespace
 constexpr const char* kCategory = "preset";
 constexpr int32_t kThisInstrument = 25;
 
-bool IsCorrib(int32_t instrumentId)
-{
-    return instrumentId == 1 || instrumentId == 50 || instrumentId == 60;
-}
 } // namespace
 
 IPresetManager::IPresetManager(std::unique_ptr<PresetLoader> loader)

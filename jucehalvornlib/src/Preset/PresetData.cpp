@@ -1,4 +1,5 @@
 #include "Preset/PresetData.h"
+#include "Preset/PresetInstruments.h"
 
 #include "InstrumentCatalogue.h"
 #include "LogMacros.h"
@@ -13,15 +14,6 @@ namespace Halvorn::JuceHalvornLib
 namespace
 {
 constexpr const char* kCategory = "preset";
-constexpr uint32_t kCorribInstrument = 60;
-const std::string kHardwareMappedPrefix = "__HW_Mapped__";
-constexpr int32_t kSlot2MappingOffset = 20;
-
-bool IsCorrib(int32_t instrumentId)
-{
-    return instrumentId == 1 || instrumentId == 50 || instrumentId == 60;
-}
-
 void AppendPathElement(std::string& path, const std::string& element)
 {
     if (!path.empty() && path.back() != '/')

@@ -1,4 +1,5 @@
 #include "Preset/PresetDataEdits.h"
+#include "Preset/PresetInstruments.h"
 
 #include "LogMacros.h"
 #include "Preset/PresetPartNaming.h"
@@ -12,15 +13,9 @@ namespace Halvorn::JuceHalvornLib
 namespace
 {
 constexpr const char* kCategory = "preset";
-constexpr int32_t kCorribInstrument = 60;
 constexpr int32_t kUnassignedMapping = -1;
 const std::string kReservedStateMarker = "__STATE__RESERVED__";
 const std::array<const char*, kMacroCount> kDefaultMacroNames = { "Brightness", "Timbre", "Time", "Movement" };
-
-bool IsCorrib(int32_t instrumentId)
-{
-    return instrumentId == 1 || instrumentId == 50 || instrumentId == 60;
-}
 
 /** Key prefix of part `part` of the record; empty for the whole preset. */
 std::string PartPrefix(const PresetData& preset, unsigned part)

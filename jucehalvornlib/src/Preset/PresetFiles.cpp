@@ -1,4 +1,5 @@
 #include "Preset/PresetFiles.h"
+#include "Preset/PresetInstruments.h"
 
 #include "LogMacros.h"
 #include "Preset/PresetArchive.h"
@@ -30,11 +31,6 @@ std::shared_ptr<const PresetReadSteps> GetReadSteps()
 {
     std::lock_guard lock(gReadStepsMutex);
     return gReadSteps;
-}
-
-bool IsCorrib(int32_t instrumentId)
-{
-    return instrumentId == 1 || instrumentId == 50 || instrumentId == 60;
 }
 
 bool ArePartsDescribed(const PresetDataId& id)

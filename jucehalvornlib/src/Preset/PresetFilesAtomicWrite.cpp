@@ -1,4 +1,5 @@
 #include "Preset/PresetFilesAtomicWrite.h"
+#include "PathUtils.h"
 
 #include <atomic>
 #include <cerrno>
@@ -20,22 +21,6 @@ std::filesystem::path MakeTemporaryPath(const std::filesystem::path& folder, int
                      std::to_string(attempt) + ".tmp");
 }
 
-bool WriteAll(int fd, std::string_view content)
-{
-    size_t written = 0;
-    while (written < content.size())
-    {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
 } // namespace
 
 bool PresetFilesAtomicWrite::Fail(Failure failure, int errorNumber)
@@ -85,7 +70,7 @@ bool PresetFilesAtomicWrite::Write(const std::filesystem::path& requested, std::
         return Fail(Failure::kOpen, EEXIST);
 
     int errorNumber = 0;
-    bool ok = WriteAll(fd, content);
+    bool ok = WriteAllToDescriptor(fd, content);
     if (!ok)
         errorNumber = errno;
     if (ok && exists)

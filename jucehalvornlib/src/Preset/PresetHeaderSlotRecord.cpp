@@ -1,4 +1,5 @@
 #include "Preset/PresetHeaderSlotRecord.h"
+#include "Preset/PresetInstruments.h"
 
 #include "Preset/PresetData.h"
 
@@ -7,7 +8,6 @@ namespace Halvorn::JuceHalvornLib
 
 namespace
 {
-constexpr int kCorribInstrument = 60;
 /** The only instrument whose presets are multi-part whatever header they are given. */
 constexpr int kAlwaysMultiInstrument = 26;
 } // namespace

@@ -72,8 +72,13 @@ void ProcessDataManager::timerCallback()
     // A JUCE timer callback must never let an exception out: it would end the host.
     try
     {
+        // The set-up flag is read first (acquire): only then are the controller and manager
+        // pointers that SetUp wrote on another thread safe to read.
         if (!IsSetUp())
+        {
             PDM_LOG_ERROR("message", "you need to call setup first");
+            return;
+        }
         PDM_LOG_DEBUG("message", "run ProcessDataManager::timerCallback");
         if (mController == nullptr)
             return;
@@ -101,8 +106,14 @@ void ProcessDataManager::ReportRebufferizerErrors()
         return;
     const uint32_t slots = std::min(mController->GetSlotCount(), kTimerSlots);
     for (uint32_t slot = 0; slot < slots; ++slot)
+    {
+        // The controller has more slots than the manager runs: asking for those would log an error
+        // every tick.
+        if (!mPlugInsManager->GetSlotProcessorId(slot).has_value())
+            continue;
         if (PlugInHandler* handler = mPlugInsManager->GetSlotHandler(slot))
             handler->GetRebufferizer().ReportSizeErrors();
+    }
 }
 
 void ProcessDataManager::DrainSlot(uint32_t slot)

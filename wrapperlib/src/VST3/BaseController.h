@@ -13,6 +13,7 @@
 #include "ControllerMessageTargetDefaults.h"
 #include "MpeFormulas.h"
 #include "Preset/PresetData.h"
+#include "presetmanager/PresetParamWrapperHost.h"
 #include "HalvornProcessor/IBridgeController.h"
 #include "HalvornProcessor/IParametersModifier.h"
 #include "HalvornProcessor/PlugInsMixerServices.h"
@@ -81,7 +82,8 @@ class BaseController : public BaseControllerInitFirst,
                        public IMixerController,
                        public IUndoParamController,
                        public ControllerMessageTargetDefaults,
-                       public ControllerUndoBridge::IHost
+                       public ControllerUndoBridge::IHost,
+                       public IPresetParamWrapperHost
 {
     friend class ControllerPreferenceTarget;
 
@@ -155,6 +157,8 @@ public:
 
     /** The view of a slot (main or shadow records by the calling thread); slot must be below 3. */
     ControllerSlotData GetSlotData(uint32_t slot);
+    /** The view of a slot in the main (shadow false) or shadow records; slot must be below 3. */
+    ControllerSlotData GetSlotData(uint32_t slot, bool shadow);
     /** A slot record of the main (shadow false) or shadow set; slot must be below 3. Message thread. */
     ControllerSlotRecord& GetSlotRecord(uint32_t slot, bool shadow = false);
     /** The reserved-id tables of the main (shadow false) or shadow records. */
@@ -302,6 +306,22 @@ public:
     void BeginParamEdit(uint32_t id, int origin) override;
     void EndParamEdit(uint32_t id, int origin) override;
     void MarkCurrentPresetModified() override {}
+
+    // IPresetParamWrapperHost (BaseControllerPresetHost.cpp): the preset parameter wrapper's view
+    // of the controller; `pending` addresses the shadow records. The loader's thread or the message
+    // thread, as the wrapper runs.
+    uint32_t GetSlotInstrumentId(uint32_t slot, bool pending) override;
+    const ParameterDescriptors* GetInstrumentDescriptors(uint32_t instrumentId) override;
+    const ParamDescriptor& GetDefaultDescriptor() override;
+    /** Creates the slot's parameters for the instrument it holds (nothing when they exist or it is empty). */
+    void EnsureSlotParameters(uint32_t slot, bool pending) override;
+    /** The value of a parameter in the main or shadow records; null for an unknown id. */
+    const ParamValue* GetParamValue(uint32_t id, bool pending) override;
+    /** ApplyStoredParamValue on the slot's main or shadow records, with the wrapper's mode as origin. */
+    bool ApplyStoredParamValue(uint32_t id, const ParamDescriptor& descriptor, ParamValue&& value, int mode,
+                               bool pending) override;
+    /** No mapping manager yet: no macro has been changed by the user. */
+    bool HasUserChangedMacro() override { return false; }
 
     // ==== A ==== (MIDI configuration base, SysEx converter access, remaining bases)
     /** The parameter descriptors of the instrument-descriptor id; null before initialisation. Any thread. */
@@ -464,8 +484,17 @@ public:
     bool InitDefaultPreset();
     /** The record of the default preset (empty until InitDefaultPreset read one). Message thread. */
     const JuceHalvornLib::PresetData& GetDefaultPresetData() const { return mDefaultPresetData; }
-    /** Where the default-preset search looks: the presets root and the product's data folder. */
+    /**
+     * The presets root (JuceHalvornLib::GetPresetsRootPath: a "preset" folder beside the resources
+     * when it exists, else created below the user's data folder); empty (logged) when it cannot be
+     * created. Message thread.
+     */
     virtual std::string GetPresetsRootPath() const;
+    /**
+     * Installs this module's preset-file services for the process unless some are installed
+     * already (initialize calls it). Any thread.
+     */
+    static void InstallPresetFileServicesOnce();
 
     /**
      * Builds the parameter actions of a slot record from its actions file (slot 0: the product's
@@ -525,6 +554,12 @@ protected:
     void SwapNow(uint32_t slot, int32_t tag);
     /** Starts the listener's engine-swap timer (nothing before initialize). Message thread. */
     void StartSwapTimer();
+    /**
+     * Writes a stream parameter's buffer address (or zero) with the binding flag raised, so the
+     * value flow lets it through; off the message thread the whole write is posted. The binding
+     * functions' only way to write. Any thread but the audio thread.
+     */
+    void WriteStreamParamValue(uint32_t id, const ParamValue& value);
 
     std::atomic<bool> mInitialised { false };
     AudioTransitionState mAudioTransition;
@@ -538,6 +573,8 @@ protected:
     std::atomic<bool> mMidiEventPending { false };
     std::atomic<bool> mMultiCore { false };
     std::atomic<bool> mAudioTransitionBusy { false };
+    /** Above 0 while the stream binding writes; stream parameters refuse values otherwise. Message thread. */
+    int mBindingStreams = 0;
     int32_t mCpuParamId = -1;
     int32_t mMultiCoreParamId = -1;
     int32_t mMidiEventParamId = -1;

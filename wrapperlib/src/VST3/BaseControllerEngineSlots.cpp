@@ -9,10 +9,13 @@
 #include "HalvornProcessor/ValueScaling.h"
 #include "Log.h"
 #include "LogMacros.h"
+#include "MessageThread.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -210,8 +213,13 @@ void BaseController::ReturnEnginesToCache()
 void BaseController::SetupEngineOutputStreams(uint32_t instrumentId, uint32_t slot)
 {
     const ParameterDescriptors* set = InstrumentParamDescArray::FindInstrumentDescriptors(instrumentId);
-    if (set == nullptr || mProcessDataManager == nullptr)
+    if (set == nullptr || mProcessDataManager == nullptr || slot >= kSlotCount)
         return;
+    // The range is the slot's own parameters (in the records this thread's lookups use): a slot
+    // whose parameters were never created, or that holds another instrument, has none to bind.
+    const ControllerSlotData data = GetSlotData(slot);
+    const ControllerSlotRecord& record = *data.mSlot;
+    const bool holdsInstrument = record.mInstrumentIndex == instrumentId;
     std::set<int32_t> streams;
     for (const uint32_t paramId : set->GetStreamParamIds())
     {
@@ -220,8 +228,11 @@ void BaseController::SetupEngineOutputStreams(uint32_t instrumentId, uint32_t sl
             HALVORN_THROW("Multiple streams define the same id for their \"stream\" attribute.");
         const bool internal = ParamIds::IsInternal(paramId);
         const uint32_t index = ParamIds::GetIndex(paramId);
-        const size_t range =
-            internal ? set->GetInternalParamDescriptors().size() : set->GetVstParamDescriptors().size();
+        size_t range = 0;
+        if (holdsInstrument)
+            range = internal    ? record.mInternalParameters.size()
+                    : slot == 0 ? static_cast<size_t>(std::max(data.mVstParameters->getParameterCount(), 0))
+                                : record.mVstParameters.size();
         if (index >= range)
         {
             HLOG_ERROR("parameters", "Can't send engine value to controller: param " + std::to_string(paramId) +
@@ -234,9 +245,8 @@ void BaseController::SetupEngineOutputStreams(uint32_t instrumentId, uint32_t sl
         FeedbackStream* stream = mProcessDataManager->GetFeedbackStream(slot, static_cast<uint32_t>(descriptor.mStreamId));
         if (stream == nullptr)
             continue;
-        // The only path that may put a buffer address into a parameter (see ParamValue loading).
         const void* address = stream;
-        ForceAudioParamValue(id, ParamValue(&address, sizeof address), kOriginEngine);
+        WriteStreamParamValue(id, ParamValue(&address, sizeof address));
     }
 }
 
@@ -252,8 +262,34 @@ void BaseController::ReleaseEngineOutputStreams(uint32_t instrumentId, uint32_t 
         if (index >= set->GetInternalParamDescriptors().size())
             continue;
         const uint32_t id = (index + slot * ParamIds::kSlotStride) | ParamIds::kInternalBit;
-        ForceAudioParamValue(id, ParamValue(&zero, sizeof zero), kOriginEngine);
+        WriteStreamParamValue(id, ParamValue(&zero, sizeof zero));
     }
+}
+
+void BaseController::WriteStreamParamValue(uint32_t id, const ParamValue& value)
+{
+    // The flag that lets a stream value through must be up on the thread that applies it, so an
+    // off-thread binding posts the whole write, not only the value.
+    if (MustPostToMessageThread())
+    {
+        auto token = mAliveToken;
+        MessageThread::Post(
+            [token, id, value]
+            {
+                std::lock_guard lock(token->first);
+                if (token->second != nullptr)
+                    token->second->WriteStreamParamValue(id, value);
+            });
+        return;
+    }
+    struct BindingScope
+    {
+        int& mDepth;
+        explicit BindingScope(int& depth) : mDepth(depth) { ++mDepth; }
+        ~BindingScope() { --mDepth; }
+    } scope(mBindingStreams);
+    // The only path that may put a buffer address into a parameter.
+    ForceAudioParamValue(id, value, kOriginEngine);
 }
 
 void BaseController::ForwardEngineValues()

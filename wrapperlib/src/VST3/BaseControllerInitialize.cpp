@@ -108,6 +108,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         log->LogIfEnabled("init", CLog::kDebug, "In : ", SourceFileBaseName(__FILE__), ":", __LINE__, " [",
                           "initialize", "] ");
         CreateMessageListener();
+        InstallPresetFileServicesOnce();
         mInstrumentDescriptorId = static_cast<int32_t>(kInstrumentId);
         // The kit refuses a second host context (a repeated call under a wrapper).
         if (SingleComponentEffect::initialize(context) != kResultOk)

@@ -52,7 +52,11 @@ bool BaseController::UsesShadowRecords() const
 
 ControllerSlotData BaseController::GetSlotData(uint32_t slot)
 {
-    const bool shadow = UsesShadowRecords();
+    return GetSlotData(slot, UsesShadowRecords());
+}
+
+ControllerSlotData BaseController::GetSlotData(uint32_t slot, bool shadow)
+{
     ControllerSlotData data;
     data.mSlot = shadow ? &mShadowSlotRecords[slot] : &mSlotRecords[slot];
     data.mVstParameters = shadow ? &mShadowParameters : &parameters;

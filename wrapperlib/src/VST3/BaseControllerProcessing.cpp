@@ -80,7 +80,8 @@ private:
 
 std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
 {
-    return std::make_unique<ProcessDataManager>();
+    // Its 20 ms timer starts once it is set up: before that every tick would only log an error.
+    return std::make_unique<ProcessDataManager>(ProcessDataManager::TimerStart::kManual);
 }
 
 int32_t BaseController::FindAudioParamId(AudioParam which)
@@ -155,6 +156,8 @@ bool BaseController::InitProcessing()
     }
 
     mProcessDataManager->SetUp(dynamic_cast<IBridgeController*>(this), &bridge.GetBridge());
+    if (!mProcessDataManager->isTimerRunning())
+        mProcessDataManager->startTimer(ProcessDataManager::kTimerPeriodMs);
     mCpuParamId = FindAudioParamId(AudioParam::kCpu);
     mMultiCoreParamId = FindAudioParamId(AudioParam::kMultiCore);
     mMidiEventParamId = FindAudioParamId(AudioParam::kMidiEvent);

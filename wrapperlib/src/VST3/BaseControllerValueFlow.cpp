@@ -115,6 +115,16 @@ bool BaseController::ApplyParamValue(int origin, uint32_t id, ParamValue value, 
     if (parameter == nullptr)
         return false;
     CLog* log = CLog::GetInstance();
+    const ParamDescriptor& descriptor = GetParamDescriptor(id);
+    const std::string& name = parameter->GetName();
+    // A stream parameter holds the address of an engine buffer that the editor reads from: only
+    // the binding may write it, never a host, an editor, a preset, a state or the engine read-back.
+    if (descriptor.mIsStream && mBindingStreams == 0)
+    {
+        HLOG_ERROR("parameters", "Value refused: a stream parameter is only set by the engine stream binding",
+                   HLOG_VAR(name), HLOG_VAR(id), HLOG_VAR(origin));
+        return false;
+    }
     const uint32_t unsignedOrigin = static_cast<uint32_t>(origin);
     if (origin == kOriginEditGesture)
         CallHost([this, id] { beginEdit(id); });
@@ -122,8 +132,6 @@ bool BaseController::ApplyParamValue(int origin, uint32_t id, ParamValue value, 
     if (!IsQuietOrigin(origin))
         RecordParameterUndo(origin, id, value, false);
 
-    const ParamDescriptor& descriptor = GetParamDescriptor(id);
-    const std::string& name = parameter->GetName();
     const bool sameKind = descriptor.mDefaultValue.IsFloat() == value.IsFloat();
     if (!descriptor.HasFlags(ParamFlags::kVariableSize) && value.GetSize() > descriptor.mDefaultValue.GetSize())
     {

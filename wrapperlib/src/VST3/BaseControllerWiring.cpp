@@ -4,7 +4,12 @@
 
 #include "ControllerParamActions.h"
 #include "DefaultPresetLocator.h"
+#include "LogMacros.h"
+#include "Preset/PresetFilesServices.h"
+#include "Preset/PresetsRoot.h"
 #include "Resources.h"
+
+#include <exception>
 
 namespace Halvorn::WrapperLib
 {
@@ -38,7 +43,26 @@ void BaseController::UpdateMpeSettings(uint32_t id)
 
 std::string BaseController::GetPresetsRootPath() const
 {
-    return Resources::GetInstance()->GetProgramDataPath() + "/Halvorn/Presets";
+    try
+    {
+        return JuceHalvornLib::GetPresetsRootPath();
+    }
+    catch (const std::exception& error)
+    {
+        // An empty root makes the default-preset search find nothing rather than look elsewhere.
+        HLOG_ERROR("init", std::string("The presets root could not be created: ") + error.what());
+        return std::string();
+    }
+}
+
+void BaseController::InstallPresetFileServicesOnce()
+{
+    // Never destroyed: header readers may take the pointer on any thread until the module goes.
+    // The category list is not built yet, so completion leaves a preset's categories as they are.
+    static JuceHalvornLib::PresetFilesServices* const services =
+        new JuceHalvornLib::PresetFilesServices([](JuceHalvornLib::PresetDataId&) {});
+    if (JuceHalvornLib::GetPresetFileServices() == nullptr)
+        JuceHalvornLib::InstallPresetFileServices(services);
 }
 
 bool BaseController::InitDefaultPreset()

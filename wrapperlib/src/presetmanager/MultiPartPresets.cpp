@@ -1,4 +1,6 @@
 #include "presetmanager/MultiPartPresets.h"
+#include "Preset/PresetHeaderSlotRecord.h"
+#include "Preset/PresetInstruments.h"
 
 #include "LogMacros.h"
 #include "Preset/PresetPartNaming.h"
@@ -13,18 +15,14 @@ using JuceHalvornLib::PresetData;
 using JuceHalvornLib::PresetDataId;
 using JuceHalvornLib::PresetLogText;
 
+using JuceHalvornLib::IsCorrib;
+using JuceHalvornLib::kCorribInstrument;
+using JuceHalvornLib::kHardwareMappedPrefix;
+using JuceHalvornLib::kSlot2MappingOffset;
+
 namespace
 {
 constexpr const char* kCategory = "preset";
-constexpr unsigned kCorribInstrument = 60;
-const std::string kHardwareMappedPrefix = "__HW_Mapped__";
-constexpr int32_t kSlot2MappingOffset = 20;
-
-bool IsCorrib(int32_t instrumentId)
-{
-    return instrumentId == 1 || instrumentId == 50 || instrumentId == 60;
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -76,20 +74,7 @@ void SetSlotFields(PresetDataId& id, unsigned slot, const PresetDataId& part)
 
 int GetMultiChildCount(int32_t instrumentId)
 {
-    switch (instrumentId)
-    {
-    case 1:
-    case 7:
-    case 50:
-    case 60:
-        return 2;
-    case 13:
-        return 12;
-    case 26:
-        return 10;
-    default:
-        return 0;
-    }
+    return static_cast<int>(JuceHalvornLib::GetMultiPartSlotCount(instrumentId));
 }
 
 bool ConvertCorribSlotToPluginSingle(PresetData& preset, unsigned slot, bool keepParentNames)

@@ -1,4 +1,5 @@
 #include "presetmanager/MultiPartPresetsManager.h"
+#include "Preset/PresetInstruments.h"
 
 #include "LogMacros.h"
 #include "Params/IUndoSystem.h"
@@ -15,14 +16,14 @@ using JuceHalvornLib::PresetData;
 using JuceHalvornLib::PresetDataId;
 using JuceHalvornLib::PresetLogText;
 
+using JuceHalvornLib::IsCorrib;
+using JuceHalvornLib::kCorribInstrument;
+using JuceHalvornLib::kHardwareMappedPrefix;
+using JuceHalvornLib::kSlot2MappingOffset;
+
 namespace
 {
 constexpr const char* kCategory = "preset";
-
-bool IsCorrib(int32_t instrumentId)
-{
-    return instrumentId == 1 || instrumentId == 50 || instrumentId == 60;
-}
 
 /** The header of the part being edited and its singles list. */
 std::pair<PresetDataId*, std::vector<PresetDataId>*> EditedPart(IPresetManager& manager)

@@ -1,4 +1,5 @@
 #include "presetmanager/PresetParamWrapper.h"
+#include "Preset/PresetInstruments.h"
 
 #include "LogMacros.h"
 #include "Params/ParamIds.h"
@@ -21,11 +22,6 @@ namespace
 constexpr const char* kCategory = "preset";
 constexpr const char* kInternalCategory = "internal";
 constexpr int kControllerSetterOrigin = 2;
-
-bool IsCorribInstrument(int32_t instrumentId)
-{
-    return instrumentId == 1 || instrumentId == 50 || instrumentId == 60;
-}
 
 /** All ids of one slot in descriptor order: internal ones first, then the host-visible ones. */
 template <typename Visitor>
@@ -84,6 +80,9 @@ void PresetParamWrapper::SetMidiAssignableMode()
 
 bool PresetParamWrapper::PassesFilter(const ParamDescriptor& descriptor) const
 {
+    // A stream parameter holds the address of an engine buffer: it is never loaded or saved.
+    if (descriptor.mIsStream)
+        return false;
     const uint64_t filter = mParamFilter & kFilterMask;
     return descriptor.HasFlags(ParamFlags::kResetOnLoad) || descriptor.HasFlags(filter);
 }
@@ -191,10 +190,11 @@ void PresetParamWrapper::RemoveFilteredParams(PresetData& preset, uint32_t slot,
     if (descriptors == nullptr)
         return;
     // The part's own keys carry its prefix: erasing plain names would keep a part's filtered values.
+    // Stream parameters' values (buffer addresses) are removed whatever the filter.
     ForEachDescriptor(*descriptors, slot,
                       [&](uint32_t, const ParamDescriptor& descriptor)
                       {
-                          if (descriptor.HasFlags(filter))
+                          if (descriptor.HasFlags(filter) && !descriptor.mIsStream)
                               return;
                           const std::string& key = KeyOf(slot, descriptor);
                           if (descriptor.mDefaultValue.IsFloat())
@@ -209,7 +209,7 @@ void PresetParamWrapper::RemoveFilteredParams(PresetData& preset, uint32_t slot,
 bool PresetParamWrapper::ApplyPreset(PresetData& preset, uint32_t slot, int target)
 {
     const bool pending = target == 1;
-    if (IsCorribInstrument(preset.id.instrumentId) && preset.id.mode == 0)
+    if (JuceHalvornLib::IsCorrib(preset.id.instrumentId) && preset.id.mode == 0)
         slot = 0;
     const std::vector<uint32_t> slots = GetSlotList(slot, pending);
 
@@ -262,6 +262,8 @@ void PresetParamWrapper::ApplyParamFromPreset(PresetData& preset, uint32_t param
 {
     const bool pending = target == 1;
     const ParamDescriptor& descriptor = LookupDescriptor(paramId, pending);
+    if (descriptor.mIsStream)
+        return;
     const SlotContext context { ParamIds::GetSlot(paramId), pending };
     ApplyPresetValue(context, KeyOf(context.mSlot, descriptor), descriptor, preset, paramId);
 }
@@ -356,6 +358,13 @@ void PresetParamWrapper::StoreParamInPreset(PresetData& preset, uint32_t paramId
     const bool pending = target == 1;
     const ParamDescriptor& descriptor = LookupDescriptor(paramId, pending);
     const std::string key = KeyOf(ParamIds::GetSlot(paramId), descriptor);
+    if (descriptor.mIsStream)
+    {
+        // An address is meaningless in a file: one a record already carries goes too.
+        preset.dataParameters.erase(key);
+        preset.parameters.erase(key);
+        return;
+    }
     const ParamValue* current = paramId == ParamIds::kInvalidId ? nullptr : mHost.GetParamValue(paramId, pending);
     const bool macroRuleDrops =
         descriptor.HasFlags(ParamFlags::kSavedInPresetIfUserChangeMacro) && !mHost.HasUserChangedMacro();

@@ -44,9 +44,10 @@ public:
 
     /**
      * The controller's thread-safe setter (posts to the message thread when called elsewhere),
-     * used with origin 2 by the wrapper's apply mode 2.
+     * used with origin 2 by the wrapper's apply mode 2. Its answer (the controller's: false for an
+     * unknown id or a refused value) is not needed by the wrapper.
      */
-    virtual void SetParamValue(uint32_t id, const ParamValue& value, int origin) = 0;
+    virtual bool SetParamValue(uint32_t id, const ParamValue& value, int origin) = 0;
 
     /**
      * Sets a value directly on the parameter object: marks it as changed by a preset, stores the

@@ -10,6 +10,7 @@
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -356,11 +357,17 @@ protected:
         }
     }
 
-    /** Loads `internal` (and `vst`) as the instrument's description; the controller gets a data manager. */
+    /**
+     * Loads `internal` (and `vst`) as the instrument's description; the controller gets a data
+     * manager, and slots 0 and 1 hold the instrument's parameters.
+     */
     ProcessController& Make(const std::string& internal, const std::string& vst = R"(<param name="Level"/>)")
     {
         EXPECT_EQ(Load(WriteDescription(Testing::Sections(vst, internal))), 1);
         mController = new ProcessController();
+        for (const uint32_t slot : { 0u, 1u })
+            mController->CreateParameters(mController->GetSlotData(slot), mController->GetReservedParamIdTables(),
+                                          kInstrument);
         mController->InitProcessing(); // the engine named by the description does not exist: no engine
         mController->mSets.clear();
         return *mController;
@@ -395,7 +402,7 @@ TEST_F(StreamBindingTest, EachStreamParameterGetsTheAddressOfItsSlotsBuffer)
         EXPECT_EQ(set.origin, 3);
     EXPECT_NE(data.GetFeedbackStream(1, 0), data.GetFeedbackStream(1, 1));
 
-    // A slot without buffers, an instrument without descriptors, an id outside the catalogue: nothing.
+    // A slot without parameters, an instrument without descriptors, an id outside the catalogue: nothing.
     controller.mSets.clear();
     controller.SetupEngineOutputStreams(kInstrument, 2);
     controller.SetupEngineOutputStreams(kInstrument + 1, 1);
@@ -505,12 +512,9 @@ protected:
     GuardController* mController = nullptr;
 };
 
-// Fails today: ApplyParamValue accepts any origin's data value for a stream parameter, so a preset,
-// the editor or the engine's read-back (origin 3, like the binding itself) can plant an arbitrary
-// address that the editor side then dereferences. Fix in the controller: raise a "binding streams"
-// flag inside SetupEngineOutputStreams/ReleaseEngineOutputStreams and have ApplyParamValue refuse
-// (logged, answer false) a value for a descriptor with mIsStream while the flag is down.
-TEST_F(StreamValueGuardTest, DISABLED_OnlyTheBindingWritesAStreamParameter)
+// A preset, the editor or the engine's read-back (origin 3, like the binding itself) must not plant an
+// address that the editor side would then dereference.
+TEST_F(StreamValueGuardTest, OnlyTheBindingWritesAStreamParameter)
 {
     mController->mProcessDataManager->ResizeFeedbackStreams(0, 1);
     const uint32_t scope = IdOf("Scope");
@@ -535,6 +539,12 @@ TEST_F(StreamValueGuardTest, DISABLED_OnlyTheBindingWritesAStreamParameter)
         EXPECT_FALSE(mController->ForceParamValue(scope, forgedValue, origin));
         EXPECT_EQ(held(), bound);
     }
+    const std::vector<std::string> errors = mLog.Messages("parameters", "error");
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& line)
+                            { return line.find("a stream parameter is only set by the engine stream binding") !=
+                                     std::string::npos; }),
+              10);
     // An ordinary data parameter still takes data values.
     EXPECT_TRUE(mController->SetParamValue(IdOf("Blob"), forgedValue, BaseController::kOriginInternal));
 
@@ -542,13 +552,9 @@ TEST_F(StreamValueGuardTest, DISABLED_OnlyTheBindingWritesAStreamParameter)
     EXPECT_EQ(held(), std::vector<uint8_t>(8, 0));
 }
 
-// Fails today: the range check runs against the instrument's own descriptor lists, which always
-// hold its stream parameters, so it never fires; a slot whose parameters were never created (or that
-// holds another instrument) is "bound" by ForceParamValue calls that find no parameter and fail
-// silently. Fix in the controller: check the slot's own parameters (GetParamById on the slot's data,
-// or the slot's instrument's list sizes) and log "Can't send engine value to controller: param <id>
-// doesn't exist in slot <n>" before stopping, as the binding is meant to.
-TEST_F(StreamValueGuardTest, DISABLED_ASlotWithoutTheParameterLogsAndStops)
+// The range is the slot's own parameters, not the instrument's lists: a slot whose parameters were
+// never created (or that holds another instrument) is reported, not silently "bound".
+TEST_F(StreamValueGuardTest, ASlotWithoutTheParameterLogsAndStops)
 {
     mController->mProcessDataManager->ResizeFeedbackStreams(1, 1);
     mController->SetupEngineOutputStreams(kInstrument, 1); // only slot 0 has parameters
