@@ -25,6 +25,9 @@ JuceMessageThread::~JuceMessageThread()
 {
     juce::MessageManager::getInstance()->stopDispatchLoop();
     mThread.join();
+    // As JUCE's own shutdown does: the timer thread (a deleted-at-shutdown singleton) is stopped
+    // here, not left running into the process's exit, where its lock is destroyed under it.
+    juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();
 }
 

@@ -4,6 +4,7 @@
 // configuration and the editor join as those parts are built.
 
 #include "BaseController.h"
+#include "BaseControllerMessageListener.h"
 
 #include "ControllerPreferenceTarget.h"
 #include "HostDetection.h"
@@ -209,9 +210,16 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 tresult PLUGIN_API BaseController::terminate()
 {
     mShuttingDown.exchange(true);
+    // Nothing queued for the listener may reach the controller while it is taken down; initialize
+    // makes a new one.
+    if (mMessageListener != nullptr)
+        BaseControllerMessageListener::Retire(std::move(mMessageListener));
     // Read before the processing side goes, which clears it to keep the audio thread out.
     const bool initialised = mInitialised.load();
     TerminateProcessing();
+    // Changes posted to the message thread run under this lock: none may run while the parameters
+    // it would touch are taken down (those still queued find the shutting-down flag and do nothing).
+    std::lock_guard aliveLock(mAliveToken->first);
     // Only a controller that loaded its preferences writes them back: a failed initialize would
     // otherwise replace the user's file with an empty one.
     if (initialised)

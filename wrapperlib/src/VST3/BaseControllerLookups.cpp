@@ -17,8 +17,11 @@ VstParam* BaseController::ContainerParam(Steinberg::Vst::ParameterContainer* con
 {
     if (container == nullptr || index >= static_cast<uint32_t>(container->getParameterCount()))
         return nullptr;
-    // Only CreateParameters fills the containers, and only with VstParams.
-    return static_cast<VstParam*>(container->getParameterByIndex(static_cast<Steinberg::int32>(index)));
+    // Only CreateParameters fills the containers, and only with VstParams whose tag is their index
+    // (slot 0). Looked up by tag: the kit's by-index accessor copies a smart pointer, so every lookup
+    // would add and drop a reference - from the audio and message threads at once, through the
+    // kit's Linux reference count, whose read-back is not atomic.
+    return static_cast<VstParam*>(container->getParameter(static_cast<Steinberg::Vst::ParamID>(index)));
 }
 
 BaseParameter* BaseController::GetParamById(uint32_t inParamId, const ControllerSlotData& inSlotData)

@@ -495,7 +495,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
             {
                 std::lock_guard lock(token->first);
                 BaseController* controller = token->second;
-                if (controller == nullptr)
+                if (controller == nullptr || controller->mShuttingDown.load())
                     return;
                 controller->SetParamValueNow(tag, std::move(newValue), kOriginHost, true);
                 std::lock_guard pendingLock(controller->mPendingHostValuesMutex);
