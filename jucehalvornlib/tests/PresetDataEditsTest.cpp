@@ -413,6 +413,12 @@ TEST_F(PresetDataEditsTest, JsonDescriptionNamesUserPresetsInFull)
     id.instrumentId = 105;
     EXPECT_EQ(PresetInfoToJson(id, false)["instrument_name"], "");
     EXPECT_EQ(PresetInfoToJson(id, false)["path"], "/User/Mine/Glass");
+
+    // A name imported from a file with stray bytes still gives a record that can be written out.
+    id.name = std::string("Gl\xff\xfess");
+    const nlohmann::json broken = PresetInfoToJson(id, false);
+    EXPECT_NO_THROW((void)broken.dump());
+    EXPECT_EQ(broken["preset_name"], "Gl\xef\xbf\xbd\xef\xbf\xbdss");
 }
 
 TEST_F(PresetDataEditsTest, EffectSelectorsFollowTheFirstPartOfAHostPreset)

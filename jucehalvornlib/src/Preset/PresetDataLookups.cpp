@@ -1,5 +1,7 @@
 #include "Preset/PresetDataEdits.h"
 
+#include <utf8.h>
+
 #include "InstrumentCatalogue.h"
 #include "Log.h"
 
@@ -76,15 +78,24 @@ bool IsSame(const PresetDataId& a, const PresetDataId& b)
            a.reservedByte2 == b.reservedByte2 && a.reservedByte3 == b.reservedByte3 && a.mode == b.mode;
 }
 
+namespace
+{
+/** Names come from files and imports: invalid UTF-8 would make every later dump of the record throw. */
+std::string ValidUtf8(const std::string& text)
+{
+    return utf8::is_valid(text.begin(), text.end()) ? text : utf8::replace_invalid(text);
+}
+} // namespace
+
 nlohmann::json PresetInfoToJson(const PresetDataId& id, bool modified)
 {
     const uint32_t instrument = static_cast<uint32_t>(id.instrumentId);
     nlohmann::json info = nlohmann::json::object();
-    info["path"] = InstrumentCatalogue::GetName(instrument, true) + "/" + GetPresetFilePath(id, "", id.isFactory);
+    info["path"] = ValidUtf8(InstrumentCatalogue::GetName(instrument, true) + "/" + GetPresetFilePath(id, "", id.isFactory));
     if (!id.isFactory)
     {
-        info["preset_name"] = id.name;
-        info["type_name"] = id.type;
+        info["preset_name"] = ValidUtf8(id.name);
+        info["type_name"] = ValidUtf8(id.type);
         info["instrument_name"] = InstrumentCatalogue::GetStem(instrument);
     }
     if (modified)
