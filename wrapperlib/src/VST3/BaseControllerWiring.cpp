@@ -57,12 +57,12 @@ std::string BaseController::GetPresetsRootPath() const
 
 void BaseController::InstallPresetFileServicesOnce()
 {
-    // Never destroyed: header readers may take the pointer on any thread until the module goes.
+    // Lives as long as the module (header readers may take the pointer on any thread until then)
+    // and goes with it: a heap object would be lost at every unload of the plug-in.
     // The category list is not built yet, so completion leaves a preset's categories as they are.
-    static JuceHalvornLib::PresetFilesServices* const services =
-        new JuceHalvornLib::PresetFilesServices([](JuceHalvornLib::PresetDataId&) {});
+    static JuceHalvornLib::PresetFilesServices services([](JuceHalvornLib::PresetDataId&) {});
     if (JuceHalvornLib::GetPresetFileServices() == nullptr)
-        JuceHalvornLib::InstallPresetFileServices(services);
+        JuceHalvornLib::InstallPresetFileServices(&services);
 }
 
 bool BaseController::InitDefaultPreset()
