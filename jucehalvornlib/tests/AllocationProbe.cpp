@@ -28,6 +28,42 @@ void* operator new[](size_t size)
     return Allocate(size);
 }
 
+// The nothrow forms must come from the same heap as the deletes above (the standard library's
+// temporary buffers use them); otherwise a sanitizer sees malloc'd memory freed as new'd, or back.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return Allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return Allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+
 void operator delete(void* memory) noexcept
 {
     std::free(memory);

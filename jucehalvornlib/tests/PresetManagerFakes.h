@@ -2,6 +2,7 @@
 
 #include "Preset/IPresetManager.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
