@@ -600,7 +600,7 @@ protected:
     std::string mMidiControllersConfigPath;
     std::string mGUIXML;
     std::string mAccessibilityStatePath;
-    bool mApplyingState = false;
+    std::atomic<bool> mApplyingState { false }; // read by the audio thread
     int32_t mParamIdAutomation = -1;
     int32_t mLastAutomatedParamId = -1;
     int32_t mEditedParamId = -1;

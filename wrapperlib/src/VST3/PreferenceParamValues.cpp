@@ -128,26 +128,25 @@ void ApplyPreferenceParamValues(uint32_t slot, IPreferenceParamTarget& target)
     const std::vector<std::pair<std::string, float>> floats = preferences->mParamValues;
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> blocks = preferences->mDataValues;
 
-    for (const auto& [name, number] : floats)
+    // Floats first, then data blocks; names the instrument does not know, or whose parameter is not
+    // kept in the preferences file, are skipped.
+    const auto applyEach = [&](const auto& entries, const auto& apply)
     {
-        const std::optional<uint32_t> localId = set->GetParamIdFromName(name);
-        if (!localId)
-            continue;
-        const uint32_t id = ParamIds::MakeGlobalId(slot, *localId);
-        const ParamDescriptor& descriptor = ResolveDescriptor(target, *set, id);
-        if (descriptor.HasFlags(ParamFlags::kSavedInPrefFile))
-            ApplyFloat(slot, id, descriptor, number, target);
-    }
-    for (const auto& [name, bytes] : blocks)
-    {
-        const std::optional<uint32_t> localId = set->GetParamIdFromName(name);
-        if (!localId)
-            continue;
-        const uint32_t id = ParamIds::MakeGlobalId(slot, *localId);
-        const ParamDescriptor& descriptor = ResolveDescriptor(target, *set, id);
-        if (descriptor.HasFlags(ParamFlags::kSavedInPrefFile))
-            ApplyData(slot, id, descriptor, bytes, target);
-    }
+        for (const auto& [name, value] : entries)
+        {
+            const std::optional<uint32_t> localId = set->GetParamIdFromName(name);
+            if (!localId)
+                continue;
+            const uint32_t id = ParamIds::MakeGlobalId(slot, *localId);
+            const ParamDescriptor& descriptor = ResolveDescriptor(target, *set, id);
+            if (descriptor.HasFlags(ParamFlags::kSavedInPrefFile))
+                apply(id, descriptor, value);
+        }
+    };
+    applyEach(floats, [&](uint32_t id, const ParamDescriptor& descriptor, float number)
+              { ApplyFloat(slot, id, descriptor, number, target); });
+    applyEach(blocks, [&](uint32_t id, const ParamDescriptor& descriptor, const std::vector<uint8_t>& bytes)
+              { ApplyData(slot, id, descriptor, bytes, target); });
 }
 
 bool StorePreferenceParamValues(uint32_t slot, std::optional<uint32_t> id, IPreferenceParamTarget& target)
