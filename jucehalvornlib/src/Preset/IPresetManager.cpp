@@ -371,6 +371,13 @@ bool IPresetManager::CanSavePreset(const PresetDataId& id)
     return !id.isFactory || IsSoundDesignMode();
 }
 
+void IPresetManager::NotifyPartPresetChanged(uint32_t paramId, int part, int child)
+{
+    (void)paramId;
+    (void)child;
+    NotifyCurrentPresetChanged(part);
+}
+
 void IPresetManager::PostLoadRequest(const PresetLoader::PresetToLoadInfo& request)
 {
     mPresetLoader->Load(request);

@@ -7,6 +7,7 @@
 #include "Preset/PresetLoader.h"
 #include "StringUtils.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -206,6 +207,79 @@ public:
     /** The resources folder as it was when the manager was built. */
     const std::string& GetResourcesFolder() const { return mResourcesFolder; }
 
+    /**
+     * The preset-changed flag: raised by a load that asked for its listeners to be told (or whose
+     * load-time actions changed values); TestAndClearPresetChanged reads and lowers it. Any thread.
+     */
+    void MarkPresetChanged() { mPresetChanged = true; }
+    bool TestAndClearPresetChanged() { return mPresetChanged.exchange(false); }
+
+    // ---- saving and registering (IPresetManagerSaving.cpp, IPresetManagerRegistration.cpp) -------
+
+    /** The answer of CheckSaveFields: ok, or a refusal's title and message. */
+    struct SaveCheckResult
+    {
+        bool ok = true;
+        std::string title;
+        std::string message;
+    };
+
+    /** The answer of SavePresetFileAndUpdatePresetList: the file written (empty on failure). */
+    struct SaveFileResult
+    {
+        std::string path;
+        bool ok = false;
+    };
+
+    /** The checks of a save request, in order; the first refusal is the answer. Message thread. */
+    SaveCheckResult CheckSaveFields(const PresetDataId& id);
+
+    /**
+     * Saves the live state of `part` (0: the whole instrument) under the identity, children and
+     * grandchildren of `preset`; with `updateCurrent` the saved preset becomes the current one.
+     * Whether it was saved. Throws CException without a parameter wrapper. Message thread.
+     */
+    virtual bool SavePreset(const PresetData& preset, int part, bool updateCurrent);
+
+    /**
+     * The common save worker: prepares a copy of `preset` (factory flag from the sound-design
+     * mode, the part as a preset of its own, variation, slot summary, versions unless
+     * `keepVersions`), writes its file and registers it in the database; refreshes the browser
+     * unless a batch is being saved. Message thread.
+     */
+    SaveFileResult SavePresetFileAndUpdatePresetList(const PresetData& preset, int part, bool keepVersions,
+                                                     bool refreshFlag);
+
+    /** The current preset refreshed with the live values of `part`. Throws CException without a wrapper. */
+    virtual PresetData GetPartPresetData(int part);
+    /** GetPartPresetData(0). */
+    virtual PresetData GetCurrentPresetData() { return GetPartPresetData(0); }
+
+    /** Temporary files of the current preset, of one part, and of a part of a stored file (see WritePresetDataFile). */
+    virtual bool WriteCurrentPresetFile(std::string& path);
+    virtual bool WriteCurrentPartPresetFile(std::string& path, int part);
+    virtual bool WritePartOfPresetFile(std::string& path, int part, const std::string& source, int mode);
+
+    /**
+     * Writes and registers a batch of presets (an import) under a bank and names that do not
+     * collide with the database; `keepVersions` keeps their stored instrument versions. Always
+     * false (callers do not use the result). Message thread.
+     */
+    bool AddPresetsToDataBase(std::vector<PresetData>& presets, bool keepVersions);
+
+    // ---- single and multi-part forms (the plug-in's manager provides them) ------------------
+
+    /** A parameter of `part` (single `child`) changed: marks the preset modified and tells the listeners. */
+    virtual void NotifyPartPresetChanged(uint32_t paramId, int part, int child);
+    virtual bool ConvertSingleToMulti() { return false; }
+    virtual bool ConvertMultiToSingle(int slotToRemove)
+    {
+        (void)slotToRemove;
+        return false;
+    }
+    virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool copyFirstSingle) { (void)copyFirstSingle; }
+    virtual void ConvertCurrentEditedPresetFromMultiToSingle() {}
+
     /** Set while a batch of presets is saved, so that each save skips the browser refresh. */
     bool IsSaveBatchActive() const { return mSaveBatchActive; }
     void SetSaveBatchActive(bool active) { mSaveBatchActive = active; }
@@ -341,6 +415,7 @@ protected:
     bool mEditFlag = false;
     std::string mResourcesFolder;
     bool mSaveBatchActive = false;
+    std::atomic<bool> mPresetChanged { false };
 };
 
 } // namespace Halvorn::JuceHalvornLib

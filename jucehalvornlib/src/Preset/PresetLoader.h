@@ -2,7 +2,9 @@
 
 #include "Preset/PresetData.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace Halvorn::JuceHalvornLib
@@ -44,11 +46,56 @@ public:
     /** Takes one request. Any thread. */
     virtual void Load(const PresetToLoadInfo& request) = 0;
 
+    /**
+     * The first step of a load (values written), called by the manager's Load on whatever thread
+     * it runs: 0 values written (go on with step two), 1 failed, 2 skipped (superseded, stopped or
+     * cancelled). This base applies the preset with LoadPreset and never skips.
+     */
+    virtual int LoadStep1(PresetData& preset, const PresetToLoadInfo& request, IPresetParamWrapper* wrapper);
+
     /** Stops the loader's worker, if it has one. */
     virtual void StopThread() {}
 
     /** Whether a request is being worked on. Any thread. */
     virtual bool IsBusy() { return false; }
+
+    /** Result codes of InitPresetToLoad. */
+    enum InitResult : int
+    {
+        kInitOk = 0,
+        kInitFileMissing = 1,
+        kInitReadFailed = 2,
+    };
+
+    /**
+     * Makes `request` the current request, then reads its file into `preset` with the request's
+     * reader options: kInitOk; kInitFileMissing ("Error preset file does not exist at path: ");
+     * kInitReadFailed ("Error could not read preset file"). Loading thread.
+     */
+    int InitPresetToLoad(const PresetToLoadInfo& request, PresetData& preset);
+
+    /**
+     * The load step of a read preset: the manager's Load with the current request and, for a
+     * synchronous request with its notify flag, the listeners and the browser controller told
+     * (the manager's second step tells them for asynchronous requests). Whether it loaded.
+     * Loading thread.
+     */
+    bool LoadCurrentPreset(PresetData& preset);
+
+    /**
+     * The base's whole load on the calling thread: InitPresetToLoad, then LoadCurrentPreset when
+     * the file was read. The result code of InitPresetToLoad, or 0 / 2 for loaded / not loaded.
+     */
+    int LoadNow(const PresetToLoadInfo& request);
+
+    /** A copy of the current request (the last one InitPresetToLoad took). Any thread. */
+    PresetToLoadInfo GetCurrentRequest() const;
+    /** The path of the current request. Any thread. */
+    std::string GetCurrentRequestPath() const;
+    /** Whether the current request is asynchronous. Any thread. */
+    bool IsCurrentRequestAsync() const { return mCurrentAsync.load(); }
+    /** Raised while InitPresetToLoad works on a request. Any thread. */
+    bool IsInitialising() const { return mInitialising.load(); }
 
     /** The manager the loader loads into (not owned). */
     IPresetManager* GetPresetManager() const { return mPresetManager; }
@@ -64,6 +111,12 @@ public:
 
 protected:
     IPresetManager* mPresetManager;
+
+private:
+    mutable std::mutex mCurrentMutex;
+    PresetToLoadInfo mCurrentRequest;
+    std::atomic<bool> mCurrentAsync { false };
+    std::atomic<bool> mInitialising { false };
 };
 
 } // namespace Halvorn::JuceHalvornLib
