@@ -4,7 +4,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
+
+namespace juce
+{
+// JUCE's Linux queue step (what its own loops call); not declared in its public headers.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace Halvorn::Testing
 {
@@ -136,6 +144,27 @@ bool Vst3TestHost::Instance::SetParameter(const std::string& name, float value)
         return true;
     }
     return false;
+}
+
+std::optional<float> Vst3TestHost::Instance::GetParameter(const std::string& name) const
+{
+    for (juce::AudioProcessorParameter* parameter : mPlugin->getParameters())
+        if (parameter->getName(1024).toStdString() == name)
+            return parameter->getValue();
+    return std::nullopt;
+}
+
+void Vst3TestHost::Instance::HandleMessages(int milliseconds)
+{
+    // Modal loops are off in our JUCE build: the host's queue is drained by hand, as its loop would.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < end);
 }
 
 void* Vst3TestHost::Instance::GetComponent() const

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,15 @@ public:
          * the edit controller is told, the next block carries the change). False without it.
          */
         bool SetParameter(const std::string& name, float value);
+
+        /** The value the host shows for the parameter named `name` (normalised); empty without it. */
+        std::optional<float> GetParameter(const std::string& name) const;
+
+        /**
+         * Lets the host handle its pending messages for `milliseconds` (what the plug-in asked of it
+         * from other threads, such as a restartComponent, is applied there). Host's message thread.
+         */
+        void HandleMessages(int milliseconds);
 
         /** The names of the parameters the host may automate, in the host's order. */
         std::vector<std::string> GetAutomatableParameterNames() const;

@@ -19,13 +19,6 @@ using namespace Halvorn::Testing;
 
 namespace
 {
-bool Contains(const std::vector<std::string>& lines, const std::string& text)
-{
-    for (const std::string& line : lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
 
 /** The names in `folder`, hidden ones included. */
 std::vector<std::string> FolderEntries(const std::string& folder)
@@ -78,7 +71,7 @@ TEST_F(PresetFilesTest, ReReadRecordIsComparedWithinTheTolerance)
         PresetData changed = written;
         changed.parameters["Gain"] += c.delta;
         EXPECT_EQ(ComparePresetData(reread, changed), c.same) << c.delta;
-        EXPECT_EQ(Contains(log.At("info"), "Preset are different Gain : 0.5 =/= Gain : "), !c.same) << c.delta;
+        EXPECT_EQ(ContainsLine(log.At("info"), "Preset are different Gain : 0.5 =/= Gain : "), !c.same) << c.delta;
     }
 }
 
@@ -114,14 +107,14 @@ TEST_F(PresetFilesTest, WritingCreatesFoldersAndReplacesAnExistingFileWithoutLef
     PresetData second = UserPreset("Pad", "New Bank");
     second.parameters["Gain"] = 0.75f;
     ASSERT_TRUE(WritePresetFile(file, second));
-    EXPECT_TRUE(Contains(log.At("info"), "Writing preset to a file that already exists.\"" + file + "\""));
-    EXPECT_TRUE(Contains(log.At("notice"), "save preset to file : " + file));
+    EXPECT_TRUE(ContainsLine(log.At("info"), "Writing preset to a file that already exists.\"" + file + "\""));
+    EXPECT_TRUE(ContainsLine(log.At("notice"), "save preset to file : " + file));
     EXPECT_EQ(ReadArchive(ReadTextFile(file)).parameters.at("Gain"), 0.75f);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string> { "Pad" });
 
     LogRecorder empty("preset");
     EXPECT_FALSE(WritePresetFile("", second));
-    EXPECT_TRUE(Contains(empty.At("error"), "Couldn't write preset file, empty path"));
+    EXPECT_TRUE(ContainsLine(empty.At("error"), "Couldn't write preset file, empty path"));
 }
 
 TEST_F(PresetFilesTest, AFailingWriteLeavesTheOldFileByteIdentical)
@@ -150,7 +143,7 @@ TEST_F(PresetFilesTest, AFailingWriteLeavesTheOldFileByteIdentical)
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadTextFile(file), before);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string> { "Bells" });
-    EXPECT_TRUE(Contains(log.At("error"), "Failed to write data to \"" + file + "\" with error : "));
+    EXPECT_TRUE(ContainsLine(log.At("error"), "Failed to write data to \"" + file + "\" with error : "));
 }
 
 TEST_F(PresetFilesTest, ReadingCorrectsNameAndBankInTheRecordAndTheFile)
@@ -199,7 +192,7 @@ TEST_F(PresetFilesTest, CorrectionOfAFileThatCannotBeRewrittenStillCorrectsTheHe
     EXPECT_EQ(id.name, "Lead 1");
     EXPECT_EQ(id.packName, "My Bank");
     EXPECT_EQ(ReadTextFile(file), truncated);
-    EXPECT_TRUE(Contains(log.At("warning"), "Could not correct name and bank in preset file"));
+    EXPECT_TRUE(ContainsLine(log.At("warning"), "Could not correct name and bank in preset file"));
 }
 
 TEST_F(PresetFilesTest, UnreadableFilesFailTheReadWithTheirMessage)
@@ -208,11 +201,11 @@ TEST_F(PresetFilesTest, UnreadableFilesFailTheReadWithTheirMessage)
     PresetData preset = UserPreset("Untouched", "Keys");
     EXPECT_FALSE(ReadPresetFile(mRoot + "/missing", preset, 3));
     EXPECT_EQ(preset.id.name, "Untouched");
-    EXPECT_TRUE(Contains(log.At("error"), "Could not read preset. File not found: \"" + mRoot + "/missing\""));
+    EXPECT_TRUE(ContainsLine(log.At("error"), "Could not read preset. File not found: \"" + mRoot + "/missing\""));
 
     WriteTextFile(mRoot + "/garbage", "22 serialization::archive 19 not a preset");
     EXPECT_FALSE(ReadPresetFile(mRoot + "/garbage", preset, 3));
-    EXPECT_TRUE(Contains(log.At("error"), "Invalid preset : could not read data \"\"" + mRoot + "/garbage\"\""));
+    EXPECT_TRUE(ContainsLine(log.At("error"), "Invalid preset : could not read data \"\"" + mRoot + "/garbage\"\""));
 }
 
 TEST_F(PresetFilesTest, FactoryPresetsKeepTheirFavouriteFlagInASideFile)
@@ -247,13 +240,13 @@ TEST_F(PresetFilesTest, FavouriteFileThatCannotBeWrittenIsReported)
     PresetDataId id;
     id.isFavorite = true;
     EXPECT_FALSE(WriteFactoryEditFile(mRoot + "/Fenmar V/Factory/Keys/Brass", id));
-    EXPECT_TRUE(Contains(log.At("error"), "Could not create the folder of the favourite file"));
+    EXPECT_TRUE(ContainsLine(log.At("error"), "Could not create the folder of the favourite file"));
 }
 
 TEST_F(PresetFilesTest, ReadStepsRunForTheRecordsThatNeedThem)
 {
     std::vector<std::string> calls;
-    InstallPresetReadSteps({ [&](PresetDataId& id) { calls.push_back("variation " + id.name); },
+    InstallPresetReadSteps({ [&](PresetData& preset) { calls.push_back("variation " + preset.id.name); },
                              [&](PresetData& preset) { calls.push_back("summary " + preset.id.name); },
                              [&](PresetData& preset) { calls.push_back("upgrade " + preset.id.name); } });
 

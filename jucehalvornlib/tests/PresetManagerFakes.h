@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +68,75 @@ public:
 
     std::string mDatabasePath;
     DestructionLog mLog;
+};
+
+/**
+ * A browser controller over a small in-memory database: preset rows (identity, file path) and
+ * pack names, a current result entry, and a log of the calls that change or refresh something.
+ */
+class FakeDatabaseBrowser : public FakeBrowserController
+{
+public:
+    struct Row
+    {
+        PresetDataId id;
+        std::string path;
+        bool hidden = false;
+    };
+
+    explicit FakeDatabaseBrowser(std::string databasePath) : FakeBrowserController(std::move(databasePath)) {}
+
+    /** Adds a row (and its pack) without logging it as a call. */
+    void AddRow(const std::string& name, const std::string& bank, int32_t instrumentId = 25, bool factory = false,
+                std::string path = "/somewhere")
+    {
+        PresetDataId id;
+        id.name = name;
+        id.packName = bank;
+        id.instrumentId = instrumentId;
+        id.isFactory = factory;
+        mRows.push_back({ id, std::move(path) });
+        mPacks.insert(bank);
+    }
+
+    int64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, uint64_t time, bool own) override
+    {
+        mCalls.push_back("add " + id.packName + "/" + id.name + " " + path + " " + std::to_string(time) +
+                         (own ? " own" : ""));
+        mRows.push_back({ id, path });
+        mPacks.insert(id.packName);
+        return static_cast<int64_t>(mRows.size());
+    }
+    bool PresetExists(const PresetDataId& id, bool withFactoryFlag) override
+    {
+        for (const Row& row : mRows)
+            if (!row.hidden && row.id.name == id.name && row.id.instrumentId == id.instrumentId &&
+                row.id.packName == id.packName && (!withFactoryFlag || row.id.isFactory == id.isFactory))
+                return true;
+        return false;
+    }
+    bool PresetNameExists(const std::string& name) override
+    {
+        for (const Row& row : mRows)
+            if (row.id.name == name && !row.path.empty())
+                return true;
+        return false;
+    }
+    bool BankExists(const std::string& name) override { return mPacks.count(name) != 0; }
+    void UpdateSmartFilledControllers(bool reload) override
+    {
+        mCalls.push_back(std::string("smart ") + (reload ? "reload" : "keep"));
+    }
+    void filterPresetList(bool keepSelection, bool notify) override
+    {
+        mCalls.push_back(std::string("filter ") + (keepSelection ? "1" : "0") + (notify ? "1" : "0"));
+    }
+    std::optional<std::string> GetCurrentResultPath() override { return mCurrentResult; }
+
+    std::vector<Row> mRows;
+    std::set<std::string> mPacks;
+    std::optional<std::string> mCurrentResult;
+    std::vector<std::string> mCalls;
 };
 
 class FakeWrapper : public IPresetParamWrapper

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace Halvorn::Testing
 {
@@ -90,6 +91,15 @@ inline JuceHalvornLib::PresetData MakeRichPreset()
                               { "Empty", "" },
                               { "__HW_Mapped__1", std::string("\xff\xff\xff\xff", 4) } };
     return preset;
+}
+
+/** Whether any of `lines` (log messages, for example) holds `text`. */
+inline bool ContainsLine(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
 }
 
 } // namespace Halvorn::Testing

@@ -2,14 +2,19 @@
 // by JUCE's own VST3 hosting, prepared, given note events and host parameter changes, and its
 // output is written to a stereo WAV file:
 //   fenmar-plugin-render [--plugin <Fenmar V.vst3>] [--rate <Hz>] [--block <frames>] [--out <file.wav>]
-//                        [--notes "60@0.1:0.4,64@0.4:0.7"] [--set "Name=value"]... [--require-sound 1]
+//                        [--notes "60@0.1:0.4,64@0.4:0.7"] [--preset <file>] [--set "Name=value"]...
+//                        [--require-sound 1]
 // Notes are pitch@start:end in seconds (velocity 100); without --notes the demo phrase plays.
+// --preset loads a preset file into the instrument first (through the plug-in's preset-file
+// commands, as a host script would); a file that cannot be loaded is an error (exit code 1).
 // --set gives a host-visible parameter (by the name the host shows) a normalised value before the
 // first block. With --require-sound 1 a silent or non-finite render is an error (exit code 2).
+#include "IPresetFileCommands.h"
 #include "NoteScript.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +44,33 @@ std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(juce::VST3PluginFormat& fo
     return plugin;
 }
 
+/** Loads a preset file through the plug-in's own command on its component; false with `error` set. */
+bool LoadPresetFile(juce::AudioPluginInstance& plugin, const std::string& path, std::string& error)
+{
+    struct ComponentVisitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { mComponent = client.getIComponentPtr(); }
+        void* mComponent = nullptr;
+    };
+    ComponentVisitor visitor;
+    plugin.getExtensions(visitor);
+    auto* component = static_cast<Steinberg::Vst::IComponent*>(visitor.mComponent);
+    void* found = nullptr;
+    if (component == nullptr ||
+        component->queryInterface(Halvorn::WrapperLib::IPresetFileCommands::iid, &found) != Steinberg::kResultOk ||
+        found == nullptr)
+    {
+        error = "the plug-in offers no preset-file commands";
+        return false;
+    }
+    auto* commands = static_cast<Halvorn::WrapperLib::IPresetFileCommands*>(found);
+    const Steinberg::tresult result = commands->loadPresetFile(path.c_str());
+    commands->release();
+    if (result != Steinberg::kResultOk)
+        error = "cannot load the preset file " + path;
+    return result == Steinberg::kResultOk;
+}
+
 bool SetParameter(juce::AudioPluginInstance& plugin, const std::string& name, float value)
 {
     for (juce::AudioProcessorParameter* parameter : plugin.getParameters())
@@ -57,6 +89,7 @@ int main(int argc, char** argv)
     std::string bundle = FENMAR_DEFAULT_BUNDLE_PATH;
     std::string outPath = "fenmar-demo.wav";
     std::string notes;
+    std::string presetPath;
     std::vector<std::string> settings;
     double rate = 48000.0;
     int block = 512;
@@ -75,6 +108,8 @@ int main(int argc, char** argv)
             block = int(std::strtol(value.c_str(), nullptr, 10));
         else if (key == "--notes")
             notes = value;
+        else if (key == "--preset")
+            presetPath = value;
         else if (key == "--set")
             settings.push_back(value);
         else if (key == "--require-sound")
@@ -104,6 +139,11 @@ int main(int argc, char** argv)
     std::string error;
     auto plugin = LoadPlugin(format, bundle, rate, block, error);
     if (plugin == nullptr)
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!presetPath.empty() && !LoadPresetFile(*plugin, presetPath, error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

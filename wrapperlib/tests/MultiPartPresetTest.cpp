@@ -1,6 +1,6 @@
 // Single presets <-> parts of two-part presets and singles of multi-single presets.
 
-#include "presetmanager/MultiPartPresets.h"
+#include "Preset/MultiPartPresets.h"
 #include "presetmanager/MultiPartPresetsManager.h"
 #include "presetmanager/PresetParamWrapper.h"
 

@@ -105,6 +105,11 @@ void IPresetManager::DeliverNotification(const Notification& notification)
 
 void IPresetManager::NotifyPresetChangedDirectly()
 {
+    ForEachListener([](IListener* listener) { listener->OnCurrentPresetChanged(); });
+}
+
+void IPresetManager::ForEachListener(const std::function<void(IListener*)>& tell)
+{
     std::vector<IListener*> listeners;
     {
         std::lock_guard lock(mListenersMutex);
@@ -117,7 +122,7 @@ void IPresetManager::NotifyPresetChangedDirectly()
             if (mListeners.count(listener) == 0)
                 continue;
         }
-        listener->OnCurrentPresetChanged();
+        tell(listener);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -384,6 +385,12 @@ public:
     virtual void ResetUndoBlock() {}
 
 protected:
+    /**
+     * Calls `tell` for every listener, in set order, on the calling thread; a listener removed
+     * meanwhile (by another one being told) is skipped.
+     */
+    void ForEachListener(const std::function<void(IListener*)>& tell);
+
     /** Copies `preset` into part `part` of the current multi-part preset (step of SetCurrentPreset). */
     void MergePartIntoCurrentPreset(const PresetData& preset, int part);
     /** Stamps the wrapper's instrument versions into the current preset's headers. */

@@ -220,7 +220,7 @@ bool ReadPresetFile(const std::filesystem::path& file, PresetData& preset, int o
 
         const std::shared_ptr<const PresetReadSteps> steps = GetReadSteps();
         if (preset.id.instrumentVariation == -1 && steps->mCompleteVariation)
-            steps->mCompleteVariation(preset.id);
+            steps->mCompleteVariation(preset);
         if (IsCorrib(preset.id.instrumentId) && !ArePartsDescribed(preset.id) && steps->mUpdateSlotSummary)
             steps->mUpdateSlotSummary(preset);
         if ((options & kPresetReadUpgrade) != 0 && steps->mUpgradeAfterLoad)

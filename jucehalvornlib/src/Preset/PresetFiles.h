@@ -35,7 +35,7 @@ enum PresetReadOption : int
  */
 struct PresetReadSteps
 {
-    std::function<void(PresetDataId&)> mCompleteVariation;
+    std::function<void(PresetData&)> mCompleteVariation;
     std::function<void(PresetData&)> mUpdateSlotSummary;
     std::function<void(PresetData&)> mUpgradeAfterLoad;
 };

@@ -2,6 +2,7 @@
 
 #include "BaseControllerMessageListener.h"
 #include "ControllerParamActions.h"
+#include "ControllerPresetManagerLink.h"
 
 #include "HalvornProcessor/PlugInsManager.h"
 #include "HalvornProcessor/PlugInsMixer.h"
@@ -15,6 +16,7 @@
 #include "Params/UndoSystem.h"
 #include "PathUtils.h"
 #include "Resources.h"
+#include "presetmanager/PresetManager.h"
 
 namespace Halvorn::WrapperLib
 {
@@ -60,6 +62,8 @@ BaseController::~BaseController()
                                       ControllerLoggerRegistration::GetCount());
     // Compared with 0 so that the logged condition reads "mPlugView == 0".
     HCHECK("internal", mPlugView == 0, "PlugView should have been reset in terminate");
+    // Without terminate the loader's worker would outlive the records it loads into.
+    ReleasePresetManager();
     // First of all: waits for work the listener is doing and cuts it off, so that nothing posted
     // to it later reaches this controller.
     BaseControllerMessageListener::Retire(std::move(mMessageListener));

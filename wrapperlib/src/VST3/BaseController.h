@@ -2,6 +2,7 @@
 
 #include "BaseControllerInitFirst.h"
 #include "IBaseController.h"
+#include "IPresetFileCommands.h"
 #include "IStandaloneHostListener.h"
 #include "IUndoSystemGetter.h"
 #include "Midi/IMidiAssignmentManager.h"
@@ -46,6 +47,8 @@ namespace Halvorn::WrapperLib
 
 class BaseControllerMessageListener;
 class ControllerParamActions;
+class ControllerPresetManagerLink;
+class IPresetManagerController;
 class ControllerPreferenceTarget;
 class IAsyncCaller;
 class ParamInterface;
@@ -53,6 +56,7 @@ class ParamListenerRegistry;
 class IPolyLimiter;
 class PlugInsManager;
 class PlugInsMixer;
+class PresetManager;
 class ProcessDataManager;
 class RavidBaseView;
 class UndoSystem;
@@ -83,9 +87,11 @@ class BaseController : public BaseControllerInitFirst,
                        public IUndoParamController,
                        public ControllerMessageTargetDefaults,
                        public ControllerUndoBridge::IHost,
-                       public IPresetParamWrapperHost
+                       public IPresetParamWrapperHost,
+                       public IPresetFileCommands
 {
     friend class ControllerPreferenceTarget;
+    friend class ControllerPresetManagerLink;
 
 public:
     /** The number of processor slots of a controller. */
@@ -124,6 +130,76 @@ public:
 
     /** The executable name derived from a file path: last component, without a leading "lib". */
     static std::string ExecutableNameFromPath(const std::string& path);
+
+    // ---- The preset manager (BaseControllerPresetManager.cpp) --------------------------------
+
+    /** The preset manager; null before initialize and after terminate. Message thread. */
+    PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    /** The controller as the preset manager and its loader see it. Any thread. */
+    IPresetManagerController& GetPresetManagerController();
+    /**
+     * Creates the preset manager (its loader's worker starts), replacing a previous one, with the
+     * presets root as its base folder. Initialize calls it. Message thread.
+     */
+    void CreatePresetManager();
+    /**
+     * Makes waiting loads give up, stops the loader's worker, lets a second step already handed to
+     * the message thread end (bounded, when called elsewhere) and releases the manager. Terminate
+     * calls it before the parameters go. Message thread.
+     */
+    void ReleasePresetManager();
+
+    /**
+     * Loads a preset file into the whole instrument through the preset manager's loader, as a
+     * synchronous request on the message thread (handed there and waited for, bounded, when called
+     * elsewhere). False (logged) without a manager or when the file was not loaded. Any thread.
+     */
+    bool LoadPresetFileNow(const std::string& path);
+    /**
+     * Writes the current sound (the manager's current preset with the live values) to `path`,
+     * named after the file and banked after its folder, on the message thread as LoadPresetFileNow
+     * does. False (logged) when it was not written. Any thread.
+     */
+    bool SavePresetFileNow(const std::string& path);
+    /**
+     * Loads the default preset file (the one InitDefaultPreset reads) through the manager as a
+     * synchronous request; false (logged, never fatal) when there is none or it was not loaded.
+     * Initialize calls it. Host's main thread.
+     */
+    bool ApplyDefaultPreset();
+
+    /** Prepares a slot for an instrument (the records the calling thread's lookups use). Loading thread. */
+    void SetSlotInstrument(uint32_t slot, int32_t instrumentId);
+    /**
+     * After an asynchronous load: what the loader wrote into the shadow records of the slot (slot
+     * 0: all three) becomes live in the main records, rebuilt first when the instrument changed.
+     * Message thread, while the preset manager holds its load lock.
+     */
+    void SyncPendingSlot(uint32_t slot);
+    /** The controller's side of the end of a slot load: caches derived from values refreshed. Message thread. */
+    void OnSlotPresetLoaded(uint32_t slot, bool async);
+    /** The slot's load-time parameter actions; whether they changed anything. Message thread. */
+    bool RunLoadTimeActions(uint32_t slot);
+    /** Binds the engine of the slot (slot 0: every slot) to its parameters, values pushed. Message thread. */
+    bool BindSlotParameters(uint32_t slot);
+    /**
+     * Tells the listeners of the loaded slot (slot 0: all three) the values the load changed, with
+     * `mode` as origin, then marks it active and ends the preset-loading state. Message thread.
+     */
+    void CompleteSlotLoad(uint32_t slot, int32_t mode);
+    /** The id of an internal parameter by its reserved role name of a part, in the records of the calling thread. */
+    std::optional<uint32_t> FindInternalParamId(const std::string& roleName, int32_t part) const;
+    /** Whether the controller swaps engines on preset loads (a pool with engines that asks for swaps). */
+    bool UsesEngineSwaps() const;
+
+    // IPresetFileCommands (see there). Any thread.
+    Steinberg::tresult PLUGIN_API savePresetFile(const char* path) override;
+    Steinberg::tresult PLUGIN_API loadPresetFile(const char* path) override;
+
+    // FUnknown: the preset-file commands, then what every entry point answers.
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return SingleComponentEffect::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return SingleComponentEffect::release(); }
 
     // ---- Parameters, ids, lookups and the value flow ----------------------------------------
 
@@ -379,6 +455,8 @@ public:
     virtual bool InitProcessing();
     /** Binds every slot's parameters to the engine the slot holds. Host's main thread. */
     bool BindSlotEngines();
+    /** Binds one slot's parameters to its engine (true for a slot without engine). Host's main thread. */
+    bool BindSlotEngine(uint32_t slot);
     /** Returns the engines and drops the mixer, the data manager and the manager. Host's main thread. */
     void TerminateProcessing();
 
@@ -625,7 +703,10 @@ protected:
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mPlugInsMixer;
     bool mInitialState = true;
-    bool mPresetLoading = false;
+    /** Raised while a preset loads (the loader's thread reads it). */
+    std::atomic<bool> mPresetLoading { false };
+    /** Raised while a load writes its values (step one). */
+    std::atomic<bool> mPresetStepOne { false };
     bool mTransitionBusy = false;
     std::atomic<bool> mProcessCalled { false };
     std::atomic<bool> mSampleRateSupported { true };
@@ -641,11 +722,11 @@ protected:
      * The preset manager's load mode of its current asynchronous load (1: into the shadow records).
      * 0 while there is no preset manager. Any thread.
      */
-    virtual int32_t GetPresetLoaderMode() const { return 0; }
-    /** Whether a preset manager exists (none yet). */
-    virtual bool HasPresetManager() const { return false; }
-    /** The preset manager's loading-in-progress query: the preset-loading flag. */
-    virtual bool IsPresetLoadInProgress() const { return mPresetLoading; }
+    virtual int32_t GetPresetLoaderMode() const;
+    /** Whether a preset manager exists. */
+    virtual bool HasPresetManager() const;
+    /** The preset-loading flag, or a second step of the preset manager scheduled or running. */
+    virtual bool IsPresetLoadInProgress() const;
     /** Tells the preset manager that the preset of `slot` was modified by `id`. Message thread. */
     virtual void OnPresetModified(uint32_t /*id*/, uint32_t /*slot*/) {}
     /**
@@ -709,6 +790,14 @@ protected:
     uint64_t mPendingHostSequence = 0;
     /** Posted tasks run only while the controller lives (the destructor clears it under the lock). */
     std::shared_ptr<std::pair<std::recursive_mutex, BaseController*>> mAliveToken;
+    /**
+     * Ids an asynchronous load wrote into the shadow records, made live by SyncPendingSlot. Written
+     * by the loading thread in step one, read in step two: the preset manager's load lock orders them.
+     */
+    std::vector<uint32_t> mShadowLoadedIds;
+    /** Before the manager: its loader's worker uses the link until the manager is gone. */
+    std::unique_ptr<ControllerPresetManagerLink> mPresetManagerLink;
+    std::unique_ptr<PresetManager> mPresetManager;
 
 private:
     std::string mExecutableName;

@@ -114,6 +114,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         // The kit refuses a second host context (a repeated call under a wrapper).
         if (SingleComponentEffect::initialize(context) != kResultOk)
             return kResultFalse;
+        // After the folders, before the preferences and the parameters it reads and loads.
+        CreatePresetManager();
 
         if (!mSlotRecords[0].mPreferences.GetFilePath().empty())
             mSlotRecords[0].mPreferences.Load();
@@ -152,12 +154,14 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         InitDefaultPreset();
 
         CreateParameters(GetSlotData(0), mReservedIds[0], instrument);
+        // The shadow records an asynchronous load fills get their parameters here, on this thread,
+        // rather than on the loader's thread in the middle of its first load.
+        CreateParameters(GetSlotData(0, true), mReservedIds[1], instrument);
         BuildUnits();
         CreateAndAddAllParamActions(mSlotRecords[0], Resources::GetInstance()->GetProductName());
 
         if (!InitProcessing())
             return kResultFalse;
-        // Applying mDefaultPresetData (setStateFromPresetData) comes here once the host state is built.
         {
             // Released however the binding ends: a lock left taken would silence the audio thread for good.
             struct SlotZeroLock
@@ -175,6 +179,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             ControllerPreferenceTarget preferences(*this);
             ApplyPreferenceParamValues(0, preferences);
         }
+        // The default sound, loaded as the user would load it; without one the defaults stay.
+        ApplyDefaultPreset();
 
         if (const auto panic = InstrumentParamDescArray::GetParamIdFromName(instrument, "Panic"))
             mPanicParamId = static_cast<int32_t>(*panic);
@@ -210,6 +216,9 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 tresult PLUGIN_API BaseController::terminate()
 {
     mShuttingDown.exchange(true);
+    // No load may run while the controller is taken down: waiting loads give up, the loader's
+    // worker ends and the manager goes before the processing side and the parameters.
+    ReleasePresetManager();
     // Nothing queued for the listener may reach the controller while it is taken down; initialize
     // makes a new one.
     if (mMessageListener != nullptr)
@@ -249,7 +258,10 @@ tresult PLUGIN_API BaseController::terminate()
     mInitialised.store(false);
     ClearUnitsAndProgramLists();
     for (uint32_t slot = kSlotCount; slot-- > 0;)
-        CreateParameters(GetSlotData(slot), mReservedIds[0], 0);
+    {
+        CreateParameters(GetSlotData(slot, false), mReservedIds[0], 0);
+        CreateParameters(GetSlotData(slot, true), mReservedIds[1], 0);
+    }
     return SingleComponentEffect::terminate();
 }
 

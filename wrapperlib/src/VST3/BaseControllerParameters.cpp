@@ -2,6 +2,7 @@
 // operations of the controller's parameter side.
 
 #include "BaseController.h"
+#include "presetmanager/PresetManager.h"
 
 #include "Log.h"
 #include "LogMacros.h"
@@ -82,7 +83,9 @@ bool BaseController::CreateParameters(const ControllerSlotData& slotData, Reserv
         mParamListenerTables->ClearSlot(slot, slotData.mShadow ? ParamListenerRegistry::kSecondary
                                                                : ParamListenerRegistry::kPrimary);
     DestroyBackwards(record.mInternalParameters);
-    std::erase_if(mLoadedValueIds, [slot](uint32_t id) { return ParamIds::GetSlot(id) == slot; });
+    // The loaded-value marks belong to the main records (the shadow ones are built on the loader's thread).
+    if (!slotData.mShadow)
+        std::erase_if(mLoadedValueIds, [slot](uint32_t id) { return ParamIds::GetSlot(id) == slot; });
 
     const ParameterDescriptors* set =
         instrumentId != 0 ? InstrumentParamDescArray::EnsureInstrument(instrumentId) : nullptr;
@@ -250,7 +253,11 @@ bool BaseController::ApplyStoredParamValue(const ControllerSlotData& slotData, c
     BaseParameter* parameter = GetParamById(id, slotData);
     if (parameter == nullptr)
         return false;
-    mLoadedValueIds.insert(id);
+    // A value written into the shadow records is marked when it becomes live (SyncPendingSlot).
+    if (slotData.mShadow)
+        mShadowLoadedIds.push_back(id);
+    else
+        mLoadedValueIds.insert(id);
     ApplyParamValue(origin, id, std::move(value), parameter, slotData.mSlotId);
     return true;
 }
@@ -286,6 +293,13 @@ void BaseController::ActivateSlot(uint32_t slot, bool loading, bool quiet)
 
 void BaseController::SetPresetLoadingState(bool loading, bool quiet)
 {
+    // With a preset manager the state is its own: it also brackets the load for undo and tells its
+    // listeners when the load has finished. A quiet change is the manager's part-load form.
+    if (mPresetManager != nullptr)
+    {
+        mPresetManager->SetPresetLoading(loading, quiet ? 1 : 0);
+        return;
+    }
     mPresetLoading = loading;
     if (quiet || mApplyingState)
         return;

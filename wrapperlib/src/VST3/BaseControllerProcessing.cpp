@@ -192,17 +192,22 @@ bool BaseController::BindSlotEngines()
     bool result = true;
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(mPlugInsManager->GetSlotCount(), kSlotCount));
     for (uint32_t slot = 0; slot < count; ++slot)
-    {
-        ProcessorSlot& record = mPlugInsManager->GetPrimarySlot(slot);
-        const uint32_t instrumentId = GetSlotInstrumentIdForAudio(slot);
-        if (!record.HasInstance() || instrumentId == 0)
-            continue;
-        const bool bound = mPlugInsManager->BindVst3AndEngineParameters(record, false, { instrumentId, slot });
-        if (bound && mProcessDataManager)
-            mProcessDataManager->OnSlotProcessorInstalled(slot);
-        result = result && bound;
-    }
+        result = BindSlotEngine(slot) && result;
     return result;
+}
+
+bool BaseController::BindSlotEngine(uint32_t slot)
+{
+    if (mPlugInsManager == nullptr || slot >= std::min<size_t>(mPlugInsManager->GetSlotCount(), kSlotCount))
+        return false;
+    ProcessorSlot& record = mPlugInsManager->GetPrimarySlot(slot);
+    const uint32_t instrumentId = GetSlotInstrumentIdForAudio(slot);
+    if (!record.HasInstance() || instrumentId == 0)
+        return true;
+    const bool bound = mPlugInsManager->BindVst3AndEngineParameters(record, false, { instrumentId, slot });
+    if (bound && mProcessDataManager)
+        mProcessDataManager->OnSlotProcessorInstalled(slot);
+    return bound;
 }
 
 void BaseController::TerminateProcessing()

@@ -5,11 +5,16 @@
 #include "ControllerParamActions.h"
 #include "DefaultPresetLocator.h"
 #include "LogMacros.h"
+#include "Preset/PresetCategoryList.h"
+#include "Preset/PresetFiles.h"
 #include "Preset/PresetFilesServices.h"
+#include "Preset/PresetSaving.h"
+#include "Preset/PresetVariationChecks.h"
 #include "Preset/PresetsRoot.h"
 #include "Resources.h"
 
 #include <exception>
+#include <mutex>
 
 namespace Halvorn::WrapperLib
 {
@@ -57,12 +62,34 @@ std::string BaseController::GetPresetsRootPath() const
 
 void BaseController::InstallPresetFileServicesOnce()
 {
-    // Lives as long as the module (header readers may take the pointer on any thread until then)
-    // and goes with it: a heap object would be lost at every unload of the plug-in.
-    // The category list is not built yet, so completion leaves a preset's categories as they are.
-    static JuceHalvornLib::PresetFilesServices services([](JuceHalvornLib::PresetDataId&) {});
+    // These live as long as the module (header readers may take the pointer on any thread until
+    // then) and go with it: heap objects would be lost at every unload of the plug-in.
+    // Every preset header read is brought into the current type, subtype and characteristics; the
+    // piano subtypes follow the names of the instrument's variations.
+    static const JuceHalvornLib::PresetCategoryList categories(
+        [](int32_t instrumentId) -> const std::vector<std::string>*
+        {
+            const auto* row = JuceHalvornLib::InstrumentVariationTable::GetDefault().Find(instrumentId);
+            return row != nullptr ? &row->mVariationNames : nullptr;
+        });
+    static JuceHalvornLib::PresetFilesServices services([](JuceHalvornLib::PresetDataId& id)
+                                                        { categories.UpgradeCategories(id); });
     if (JuceHalvornLib::GetPresetFileServices() == nullptr)
         JuceHalvornLib::InstallPresetFileServices(&services);
+
+    // A preset read without a stored variation gets the one its own parameters select, and a
+    // multi-part preset without a slot summary gets one.
+    static std::once_flag readSteps;
+    std::call_once(readSteps,
+                   []
+                   {
+                       JuceHalvornLib::PresetReadSteps steps;
+                       steps.mCompleteVariation = [](JuceHalvornLib::PresetData& preset)
+                       { JuceHalvornLib::ApplyInstrumentVariationRule(preset); };
+                       steps.mUpdateSlotSummary = [](JuceHalvornLib::PresetData& preset)
+                       { JuceHalvornLib::UpdateSlotSummary(preset); };
+                       JuceHalvornLib::InstallPresetReadSteps(std::move(steps));
+                   });
 }
 
 bool BaseController::InitDefaultPreset()

@@ -112,10 +112,7 @@ public:
     /** The id of an internal parameter by role name ("PresetLoading", "PresetMode", ...) of a part. */
     virtual std::optional<uint32_t> FindInternalParamId(const std::string& roleName, int32_t part) = 0;
     /** The id of a reserved host parameter by role (0..24) of a part. */
-    virtual std::optional<uint32_t> FindReservedHostParamId(int32_t /*role*/, int32_t /*part*/)
-    {
-        return std::nullopt;
-    }
+    virtual std::optional<uint32_t> FindReservedHostParamId(int32_t /*role*/, int32_t /*part*/) { return std::nullopt; }
     /** The thread-safe setter (origin 2): posted to the message thread from other threads. */
     virtual bool SetParamFloatThreadSafe(uint32_t id, float value) = 0;
     /** A parameter's float value, when it has one. */
@@ -128,6 +125,12 @@ public:
     virtual const ParamDescriptor& GetDefaultDescriptor() = 0;
     /** Whether the parameter file of an instrument was parsed. */
     virtual bool IsParameterFileParsed(int32_t instrumentId) = 0;
+    /**
+     * Whether editing the parameter of `descriptor` (a first-part parameter of a single host
+     * preset) leaves the preset single instead of turning it into a multi-part preset. The
+     * descriptors carry no such mark yet: no parameter is exempt.
+     */
+    virtual bool KeepsHostPresetSingle(const ParamDescriptor& /*descriptor*/) { return false; }
 
     // ---- neighbours the controller owns (inert until they exist) --------------------------------
 

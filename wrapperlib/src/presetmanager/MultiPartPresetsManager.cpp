@@ -3,7 +3,7 @@
 
 #include "LogMacros.h"
 #include "Params/IUndoSystem.h"
-#include "presetmanager/MultiPartPresets.h"
+#include "Preset/MultiPartPresets.h"
 
 #include <utility>
 
@@ -15,6 +15,7 @@ using JuceHalvornLib::IPresetParamWrapper;
 using JuceHalvornLib::PresetData;
 using JuceHalvornLib::PresetDataId;
 using JuceHalvornLib::PresetLogText;
+using JuceHalvornLib::GetMultiChildCount;
 
 using JuceHalvornLib::IsCorrib;
 using JuceHalvornLib::kCorribInstrument;

@@ -3,7 +3,7 @@
 
 #include "LogMacros.h"
 #include "Params/ParamIds.h"
-#include "presetmanager/MultiPartPresets.h"
+#include "Preset/MultiPartPresets.h"
 
 #include <algorithm>
 #include <cstring>

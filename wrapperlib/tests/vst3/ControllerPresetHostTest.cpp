@@ -5,6 +5,7 @@
 #include "DescriptionFileSupport.h"
 #include "Params/ParamIds.h"
 #include "Preset/IPresetFileServices.h"
+#include "Preset/PresetFiles.h"
 #include "Preset/PresetFilesServices.h"
 #include "presetmanager/PresetParamWrapper.h"
 #include "Resources.h"
@@ -209,13 +210,25 @@ TEST_F(ControllerPresetServicesTest, InstalledOnceUnlessSomeoneElseWasFirst)
     BaseController::InstallPresetFileServicesOnce();
     EXPECT_EQ(JuceHalvornLib::GetPresetFileServices(), installed);
 
-    // Categories are left as the record has them.
+    // Categories are brought into the current taxonomy: a first-generation type becomes the type.
     JuceHalvornLib::PresetDataId id;
     id.name = "Bright";
-    id.type = "Keys";
-    const JuceHalvornLib::PresetDataId before = id;
+    id.instrumentId = 25;
+    id.legacyType = "Keys";
     installed->CompletePresetCategories(id);
-    EXPECT_TRUE(id == before);
+    EXPECT_EQ(id.type, "Keys");
+
+    // A preset read without a stored variation gets one from its parameters.
+    PresetData stored;
+    stored.id.name = "Bright";
+    stored.id.packName = "Bank";
+    stored.id.instrumentId = 25;
+    stored.id.instrumentVariation = -1;
+    const std::string file = Halvorn::Testing::MakeTempFolder("read_steps") + "/Bank/Bright";
+    ASSERT_TRUE(JuceHalvornLib::WritePresetFile(file, stored));
+    PresetData read;
+    ASSERT_TRUE(JuceHalvornLib::ReadPresetFile(file, read, 0));
+    EXPECT_EQ(read.id.instrumentVariation, 0);
 
     JuceHalvornLib::PresetFilesServices other;
     JuceHalvornLib::InstallPresetFileServices(&other);

@@ -1,4 +1,4 @@
-#include "presetmanager/MultiPartPresets.h"
+#include "Preset/MultiPartPresets.h"
 #include "Preset/PresetHeaderSlotRecord.h"
 #include "Preset/PresetInstruments.h"
 
@@ -7,18 +7,8 @@
 
 #include <cstring>
 
-namespace Halvorn::WrapperLib
+namespace Halvorn::JuceHalvornLib
 {
-
-using JuceHalvornLib::IPresetParamWrapper;
-using JuceHalvornLib::PresetData;
-using JuceHalvornLib::PresetDataId;
-using JuceHalvornLib::PresetLogText;
-
-using JuceHalvornLib::IsCorrib;
-using JuceHalvornLib::kCorribInstrument;
-using JuceHalvornLib::kHardwareMappedPrefix;
-using JuceHalvornLib::kSlot2MappingOffset;
 
 namespace
 {
@@ -74,7 +64,7 @@ void SetSlotFields(PresetDataId& id, unsigned slot, const PresetDataId& part)
 
 int GetMultiChildCount(int32_t instrumentId)
 {
-    return static_cast<int>(JuceHalvornLib::GetMultiPartSlotCount(instrumentId));
+    return static_cast<int>(GetMultiPartSlotCount(instrumentId));
 }
 
 bool ConvertCorribSlotToPluginSingle(PresetData& preset, unsigned slot, bool keepParentNames)
@@ -126,7 +116,7 @@ bool ConvertCorribSlotToPluginSingle(PresetData& preset, unsigned slot, bool kee
     if (!keptPack.empty())
         preset.id.packName = keptPack;
 
-    const std::string prefix = JuceHalvornLib::GetSlotName(slot, kCorribInstrument).first;
+    const std::string prefix = GetSlotName(slot, kCorribInstrument).first;
     preset.parameters = Rekey(preset.parameters, prefix, {});
     preset.dataParameters = Rekey(preset.dataParameters, prefix, {});
     if (slot == 2)
@@ -181,7 +171,7 @@ bool ReplaceCorribSlotWithPluginSingle(PresetData& multi, const PresetData& sing
     HLOG_ERROR(kCategory, "VERSION_STRING not defined !");
     multi.id.instrumentVersion = "5";
 
-    const std::string prefix = JuceHalvornLib::GetSlotName(slot, kCorribInstrument).first;
+    const std::string prefix = GetSlotName(slot, kCorribInstrument).first;
     std::erase_if(multi.parameters, [&](const auto& entry) { return StartsWith(entry.first, prefix); });
     std::erase_if(multi.dataParameters, [&](const auto& entry) { return StartsWith(entry.first, prefix); });
     for (const auto& [key, value] : single.parameters)
@@ -199,13 +189,13 @@ void ConvertPresetChildXToChildY(PresetData& preset, int fromChild, int toChild)
         return;
     }
     const auto instrument = static_cast<unsigned>(preset.id.instrumentId);
-    if (JuceHalvornLib::GetSlotName(0, instrument).first.empty())
+    if (GetSlotName(0, instrument).first.empty())
     {
         HLOG_ERROR(kCategory, "Cannot convert slot when no instrument specified - " + PresetLogText(preset.id));
         return;
     }
-    const std::string from = JuceHalvornLib::GetSlotName(static_cast<unsigned>(fromChild + 1), instrument).first;
-    const std::string to = JuceHalvornLib::GetSlotName(static_cast<unsigned>(toChild + 1), instrument).first;
+    const std::string from = GetSlotName(static_cast<unsigned>(fromChild + 1), instrument).first;
+    const std::string to = GetSlotName(static_cast<unsigned>(toChild + 1), instrument).first;
     preset.parameters = Rekey(preset.parameters, from, to);
     preset.dataParameters = Rekey(preset.dataParameters, from, to);
 }
@@ -264,7 +254,7 @@ void StripPartPrefix(PresetData& record, int part)
 {
     if (part <= 0)
         return;
-    const std::string prefix = JuceHalvornLib::GetSlotName(static_cast<unsigned>(part), kCorribInstrument).first;
+    const std::string prefix = GetSlotName(static_cast<unsigned>(part), kCorribInstrument).first;
     if (prefix.empty())
         return;
     const auto strip = [&prefix](auto& entries)
@@ -278,4 +268,4 @@ void StripPartPrefix(PresetData& record, int part)
     strip(record.dataParameters);
 }
 
-} // namespace Halvorn::WrapperLib
+} // namespace Halvorn::JuceHalvornLib

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace Halvorn::WrapperLib
+namespace Halvorn::JuceHalvornLib
 {
 
 /**
@@ -26,7 +26,7 @@ int GetMultiChildCount(int32_t instrumentId);
  * part 2 are moved back by 20 (a stored -1 stays -1). False for slot 0, a record of another
  * instrument, a slot other than 1 of a single record, or too few children.
  */
-bool ConvertCorribSlotToPluginSingle(JuceHalvornLib::PresetData& preset, unsigned slot, bool keepParentNames);
+bool ConvertCorribSlotToPluginSingle(PresetData& preset, unsigned slot, bool keepParentNames);
 
 /**
  * Puts a single preset into part `slot` of an existing two-part host record, keeping the other
@@ -34,31 +34,29 @@ bool ConvertCorribSlotToPluginSingle(JuceHalvornLib::PresetData& preset, unsigne
  * adjustment). False for slot 0 or above 2, a record that is not a two-part host record, or a
  * host record offered as the single.
  */
-bool ReplaceCorribSlotWithPluginSingle(JuceHalvornLib::PresetData& multi, const JuceHalvornLib::PresetData& single,
-                                       unsigned slot);
+bool ReplaceCorribSlotWithPluginSingle(PresetData& multi, const PresetData& single, unsigned slot);
 
 /**
  * Keeps the values of single `fromChild` of a multi-single record and renames them to the keys of
  * single `toChild`; every other value is dropped. Nothing for equal singles or an instrument
  * without named singles.
  */
-void ConvertPresetChildXToChildY(JuceHalvornLib::PresetData& preset, int fromChild, int toChild);
+void ConvertPresetChildXToChildY(PresetData& preset, int fromChild, int toChild);
 
 /** Stamps the wrapper's instrument versions into the record's header, part headers and their children. */
-void UpdateInstrumentVersions(JuceHalvornLib::IPresetParamWrapper& wrapper, JuceHalvornLib::PresetData& preset);
+void UpdateInstrumentVersions(IPresetParamWrapper& wrapper, PresetData& preset);
 
 /** The current values of single `single` of part `part`, captured into a fresh record. */
-JuceHalvornLib::PresetData CapturePartVoice(JuceHalvornLib::IPresetParamWrapper& wrapper, int single, int part);
+PresetData CapturePartVoice(IPresetParamWrapper& wrapper, int single, int part);
 
 /**
  * Applies a record to the parameters of single `single` of part `part`: converts old versions and
  * stamps versions (skipped when part `part` names a child without name or pack), then applies
  * every parameter of that single.
  */
-void ApplyRecordToSingle(JuceHalvornLib::IPresetParamWrapper& wrapper, JuceHalvornLib::PresetData& record,
-                         int single, int part, int target);
+void ApplyRecordToSingle(IPresetParamWrapper& wrapper, PresetData& record, int single, int part, int target);
 
 /** Removes the key prefix of part `part` from every value of the record that carries it (part 0: nothing). */
-void StripPartPrefix(JuceHalvornLib::PresetData& record, int part);
+void StripPartPrefix(PresetData& record, int part);
 
-} // namespace Halvorn::WrapperLib
+} // namespace Halvorn::JuceHalvornLib
