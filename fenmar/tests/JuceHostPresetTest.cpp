@@ -92,35 +92,6 @@ protected:
             mInstance->HandleMessages(5);
         return done();
     }
-    /**
-     * One note held, then released: both channels, block after block. It starts after 40 silent
-     * blocks, in which the values the last load pushed to the engine finish their glide.
-     */
-    std::vector<float> RenderNote()
-    {
-        for (int block = 0; block < 40; ++block)
-            mInstance->Render(kBlock);
-        std::vector<float> samples;
-        for (int block = 0; block < 24; ++block)
-        {
-            if (block == 0)
-                mInstance->NoteOn(60, 0.8f, 0);
-            if (block == 12)
-                mInstance->NoteOff(60, 0);
-            for (const std::vector<float>& channel : mInstance->Render(kBlock))
-                samples.insert(samples.end(), channel.begin(), channel.end());
-        }
-        return samples;
-    }
-    static float LargestDifference(const std::vector<float>& a, const std::vector<float>& b)
-    {
-        if (a.size() != b.size())
-            return INFINITY;
-        float largest = 0.0f;
-        for (size_t i = 0; i < a.size(); ++i)
-            largest = std::max(largest, std::abs(a[i] - b[i]));
-        return largest;
-    }
 
     Vst3TestHost mHost;
     std::unique_ptr<Vst3TestHost::Instance> mInstance;
@@ -140,12 +111,12 @@ TEST_F(JuceHostPresetTest, ASavedSoundComesBackInTheHostParametersAndTheAudio)
     const std::map<std::string, float> saved = HostValues();
     for (const auto& [name, value] : saved)
         ASSERT_NE(value, -1.0f) << name << " is not a host parameter";
-    const std::vector<float> reference = RenderNote();
+    const std::vector<float> reference = RenderSettledNote(*mInstance, kBlock);
     ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1e-3f) << "the note is not heard";
 
     for (const auto& [name, value] : kChanges)
         ASSERT_TRUE(mInstance->SetParameter(name, value)) << name;
-    const std::vector<float> changed = RenderNote();
+    const std::vector<float> changed = RenderSettledNote(*mInstance, kBlock);
     EXPECT_GT(LargestDifference(changed, reference), 1e-3f) << "the changes do not change the sound";
     EXPECT_NE(HostValues(), saved);
 
@@ -153,7 +124,7 @@ TEST_F(JuceHostPresetTest, ASavedSoundComesBackInTheHostParametersAndTheAudio)
     EXPECT_TRUE(HandleMessagesUntil([&] { return HostValues() == saved; }));
     for (const auto& [name, value] : HostValues())
         EXPECT_FLOAT_EQ(value, saved.at(name)) << name;
-    EXPECT_LE(LargestDifference(RenderNote(), reference), 1e-6f);
+    EXPECT_LE(LargestDifference(RenderSettledNote(*mInstance, kBlock), reference), 1e-6f);
 }
 
 TEST_F(JuceHostPresetTest, MissingOrCorruptFilesFailAndKeepTheRunningSound)
@@ -164,7 +135,7 @@ TEST_F(JuceHostPresetTest, MissingOrCorruptFilesFailAndKeepTheRunningSound)
     const std::string path = mFolder + "/Host Bank/Running";
     ASSERT_EQ((*mCommands)->savePresetFile(path.c_str()), kResultOk);
     ASSERT_EQ((*mCommands)->loadPresetFile(path.c_str()), kResultOk);
-    const std::vector<float> running = RenderNote();
+    const std::vector<float> running = RenderSettledNote(*mInstance, kBlock);
     const std::map<std::string, float> values = HostValues();
 
     WriteTextFile(mFolder + "/Host Bank/Corrupt", "<preset>this is not what a preset holds");
@@ -175,7 +146,7 @@ TEST_F(JuceHostPresetTest, MissingOrCorruptFilesFailAndKeepTheRunningSound)
     EXPECT_EQ(HostValues(), values);
     // The sound is still the one of the good file: loading it again changes nothing audible.
     ASSERT_EQ((*mCommands)->loadPresetFile(path.c_str()), kResultOk);
-    EXPECT_LE(LargestDifference(RenderNote(), running), 1e-6f);
+    EXPECT_LE(LargestDifference(RenderSettledNote(*mInstance, kBlock), running), 1e-6f);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -220,6 +221,33 @@ std::unique_ptr<Vst3TestHost::Instance> Vst3TestHost::Create(const std::string& 
     }
     error = "no class named " + name;
     return nullptr;
+}
+
+std::vector<float> RenderSettledNote(Vst3TestHost::Instance& instance, int frames)
+{
+    for (int block = 0; block < 40; ++block)
+        instance.Render(frames);
+    std::vector<float> samples;
+    for (int block = 0; block < 24; ++block)
+    {
+        if (block == 0)
+            instance.NoteOn(60, 0.8f, 0);
+        if (block == 12)
+            instance.NoteOff(60, 0);
+        for (const std::vector<float>& channel : instance.Render(frames))
+            samples.insert(samples.end(), channel.begin(), channel.end());
+    }
+    return samples;
+}
+
+float LargestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return std::numeric_limits<float>::infinity();
+    float largest = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
 }
 
 } // namespace Halvorn::Testing

@@ -133,4 +133,14 @@ private:
     std::unique_ptr<juce::VST3PluginFormat> mFormat;
 };
 
+/**
+ * One middle C held for 12 blocks of `frames`, then released, 24 blocks in all, both channels
+ * block after block. It starts after 40 silent blocks, in which values pushed by a load or a
+ * state finish their glide, so that two renders of one sound compare sample by sample.
+ */
+std::vector<float> RenderSettledNote(Vst3TestHost::Instance& instance, int frames);
+
+/** The largest sample difference of two renders; infinity when their lengths differ. */
+float LargestDifference(const std::vector<float>& a, const std::vector<float>& b);
+
 } // namespace Halvorn::Testing

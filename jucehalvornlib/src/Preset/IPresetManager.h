@@ -34,6 +34,7 @@ class IUIBuilder;
 class IUndoSystemGetter;
 class OutputHWManager;
 struct FileToExport;
+struct ExportResult; // PresetExport.h
 
 /**
  * The one object through which the plug-in controller, the preset browser, the toolbar, the
@@ -267,6 +268,24 @@ public:
      * false (callers do not use the result). Message thread.
      */
     bool AddPresetsToDataBase(std::vector<PresetData>& presets, bool keepVersions);
+
+    // ---- import and export of preset archives (PresetImport.cpp, PresetExport.cpp) ------------
+
+    /**
+     * Reads the exported archive `file` into `presets` (appended; not yet saved: callers register
+     * them with AddPresetsToDataBase when this returns true); ResolveAdditionalFiles may move each
+     * preset's files, which land only below the presets root or GetSamplesFolder. See the free Import.
+     */
+    bool Import(const std::filesystem::path& file, std::vector<PresetData>& presets, std::vector<PresetDataId>& refused);
+
+    /**
+     * Writes `presets` into the archive `file`, the preset being edited with its live values, each
+     * with the files CollectAdditionalFiles names. See the free Export. Message thread.
+     */
+    ExportResult Export(const std::filesystem::path& file, std::vector<PresetData>&& presets);
+
+    /** The folder where imported additional files (samples) may be written besides the presets root; empty: none. */
+    virtual std::string GetSamplesFolder() { return {}; }
 
     // ---- single and multi-part forms (the plug-in's manager provides them) ------------------
 

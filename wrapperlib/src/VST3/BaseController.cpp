@@ -3,6 +3,8 @@
 #include "BaseControllerMessageListener.h"
 #include "ControllerParamActions.h"
 #include "ControllerPresetManagerLink.h"
+#include "ControllerWatchedParams.h"
+#include "RunningControllers.h"
 
 #include "HalvornProcessor/PlugInsManager.h"
 #include "HalvornProcessor/PlugInsMixer.h"
@@ -11,6 +13,7 @@
 #include "LogMacros.h"
 #include "MessageThread.h"
 #include "ModuleState.h"
+#include "Params/ContentLoader.h"
 #include "Params/IAsyncCaller.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Params/UndoSystem.h"
@@ -72,6 +75,11 @@ BaseController::~BaseController()
         std::lock_guard lock(mAliveToken->first);
         mAliveToken->second = nullptr;
     }
+    // Not listened to any more, and no longer counted as running (a host that skipped terminate).
+    mWatchedParams.reset();
+    RunningControllers::Remove(this);
+    if (mNksHost != nullptr)
+        mNksHost->release();
     // The logger is left before the members go, so a pending boot task finds nothing to record in.
     mLoggerRegistration.reset();
 }

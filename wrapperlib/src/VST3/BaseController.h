@@ -26,6 +26,7 @@
 #include "SingleComponentEffect.h"
 #include "StandaloneHostNotifier.h"
 #include "AudioTransitionMachine.h"
+#include "ControllerNeighbours.h"
 #include "Params/ParamValue.h"
 
 #include <array>
@@ -35,6 +36,7 @@
 #include <functional>
 #include <mutex>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <optional>
 #include <queue>
@@ -46,6 +48,8 @@ namespace Halvorn::WrapperLib
 {
 
 class BaseControllerMessageListener;
+class ContentLoader;
+class ControllerWatchedParams;
 class ControllerParamActions;
 class ControllerPresetManagerLink;
 class IPresetManagerController;
@@ -348,9 +352,63 @@ public:
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
-    // IPluginBase (provisional: the steps the parameters and the processing side need)
+    // IPluginBase
+    /**
+     * Turns the constructed controller into a working instrument, in 42 steps (see the source).
+     * kResultOk when ready; kResultFalse on failure, every exception caught and logged. A second
+     * call answers kResultOk at once in a plain host once initialised, and kResultFalse without
+     * changing anything while the controller holds a host context. Host's main thread.
+     */
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    /**
+     * Takes down what initialize built, in 17 steps with guarded stretches (see the source): after
+     * it the controller is as constructed and may be initialised again. kResultFalse when an
+     * exception interrupted it (the host side was cleared then). Host's main thread.
+     */
     Steinberg::tresult PLUGIN_API terminate() override;
+
+    /**
+     * Binds the engines of the slots to their parameters: slot 1 or 2 alone, or every slot for 0;
+     * `extra` is handed unchanged to each bind. True when every bind made succeeded or there is
+     * no engine manager yet. Message thread (also the preset loader, under the processing lock).
+     */
+    bool BindAllSlotsToEngines(uint32_t slot, const std::function<void(bool)>& extra = {});
+    /**
+     * Mirrors whether a slot (1 to 3) holds an instrument into its "SlotActive" parameter (1.0 or
+     * 0.0); nothing when the instrument has no "SlotActive1". Message thread.
+     */
+    void SetSlotActive(uint32_t slot, uint32_t instrumentId);
+    /** Writes the accessibility state file ("1" or "0") and sets the process-wide mirror. Message thread. */
+    void WriteAccessibilityState(bool on);
+    /**
+     * Removes the controller from the list of running controllers; the last one to leave destroys
+     * the toolkit's shared objects. Message thread.
+     */
+    void ReleaseToolkitInstance();
+    /**
+     * The emergency clean-up of terminate: units and program lists, buses and the kit's termination
+     * (host context included), then ReleaseToolkitInstance. Message thread.
+     */
+    void ClearHostSide();
+    /** The session record built by initialize (null before). Message thread. */
+    const nlohmann::json& GetSessionRecord() const { return mSessionRecord; }
+    /** The host name the host application gave at initialize; empty when none. Message thread. */
+    const std::string& GetHostName() const { return mHostName; }
+    /** The controllers configuration file (empty when the product has none). Message thread. */
+    const std::string& GetMidiControllersConfigPath() const { return mMidiControllersConfigPath; }
+    /** The GUI XML found by InitDescriptionFiles (empty when none). Message thread. */
+    const std::string& GetGuiXml() const { return mGUIXML; }
+    /** The processor description XML found by InitDescriptionFiles (empty when none). Message thread. */
+    const std::string& GetParamXml() const { return mParamXML; }
+    /**
+     * Host-specific processing options chosen by initialize: whether the engine's output events
+     * go out at the end of each block (off under DigitalPerformer), and the Ableton Live flag.
+     * The process-data manager has no such switches yet; they are kept here for it. Message thread.
+     */
+    bool GetEndOfBlockOutput() const { return mEndOfBlockOutput; }
+    bool GetLiveHostFlag() const { return mLiveHostFlag; }
+    /** Whether initialize found the preset browser configured (a browser controller installed). */
+    bool HasBrowserConfiguration() const { return mBrowserConfigured; }
 
     // IBridgeController
     void SetParamValueFromSource(int32_t origin, uint32_t paramId, ParamValue& value) override;
@@ -588,6 +646,72 @@ public:
     /** Refreshes the MPE cache when `id` is one of slot 0's MPE parameters. Message thread. */
     void UpdateMpeSettings(uint32_t id);
 
+    // ==== STATE ==== (host state save and restore, BaseControllerState.cpp)
+    /**
+     * Writes the host state chunk (one preset archive of the current sound with the reserved
+     * entries) at the stream's position, in one write. The record is built on the message thread
+     * (handed there and waited for, bounded, from another thread), so it never mixes two loads.
+     * kResultFalse when it could not be built or fewer bytes were written. Any thread.
+     */
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    /**
+     * Reads a host state into a record of its own and hands it to the message thread, which keeps
+     * it as the stored state record and applies it (at once when called there, or without a
+     * message loop). No stream or nothing to read: kResultOk, nothing applied; unreadable:
+     * kResultFalse, the running state kept. Any thread.
+     */
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    /**
+     * Only under the "VST3-AU Wrapper" in host kind 15 is the stream read, into the component
+     * state record that the next setState merges; elsewhere kResultOk and the stream ignored. Any thread.
+     */
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    /** Reads a host state into `out` (see HostStateStream::ReadHostState). Any thread. */
+    Steinberg::tresult readState(Steinberg::IBStream* state, JuceHalvornLib::PresetData& out);
+    /**
+     * Applies a record that came from a host state (or the default preset): consumes the reserved
+     * entries it handles, then loads it through the preset manager synchronously. Whether it was
+     * loaded (false without a preset manager). Without a browser controller the browser's entries
+     * are left unapplied (logged). Message thread.
+     */
+    virtual bool setStateFromPresetData(JuceHalvornLib::PresetData& record, bool consumeReservedEntries);
+    /** Selects the "MIDI Controller" item named by a saved controller name. Message thread. */
+    void SetMidiControllerFromName(const std::string& name) override;
+    /** A copy of the stored state record. Any thread. */
+    JuceHalvornLib::PresetData GetHostStatePresetData();
+    /** The current MIDI configuration as configuration XML text. Message thread. */
+    std::string GetCurrentMidiConfigText();
+    /** Makes the configuration in `text` the current one, marked as restored from a host state; false when none. */
+    bool RestoreMidiConfig(const std::string& text);
+    /** Whether the current MIDI configuration came from a host state. Message thread. */
+    bool IsMidiConfigFromHostState() const { return mMidiConfigFromHostState; }
+
+    // IControllerMessageTarget: the host-state message (kind 2). Message thread.
+    void ApplyStoredHostState() override;
+    const ParamValue* GetMidiControllerNameValue() override;
+    std::optional<std::string> GetStoredStateDataText(const std::string& key) override;
+    void RestoreMidiConfigFromText(const std::string& text) override { RestoreMidiConfig(text); }
+    std::string GetDefaultMidiConfigName() override { return mLegacyDefaultConfig.mName; }
+    void SetCurrentMidiConfigName(const std::string& name) override;
+
+protected:
+    /** Called at the end of every successful setState; nothing here. */
+    virtual void OnHostStateRead() {}
+    /** The record getState writes. Message thread. */
+    JuceHalvornLib::PresetData BuildStateRecord();
+    /** Makes `record` the stored state record and applies it, on the message thread. Any thread. */
+    void DeliverHostState(JuceHalvornLib::PresetData&& record);
+
+    /** Guards the two records below, which the host's threads and the message thread share. */
+    std::mutex mHostStateMutex;
+    JuceHalvornLib::PresetData mHostStatePresetData;
+    JuceHalvornLib::PresetData mComponentStatePresetData;
+    std::atomic<int32_t> mSetStateCounter { 0 };
+    bool mMidiConfigFromHostState = false;
+
+public:
+    // ==== end STATE ====
+
     OBJ_METHODS(BaseController, SingleComponentEffect)
 
 protected:
@@ -662,6 +786,47 @@ protected:
 
     /** Logs, checks that the editor view is gone, leaves the process-wide counts. Host's main thread. */
     ~BaseController() override;
+
+    // ---- Start-up and shut-down (BaseControllerInitialize.cpp, BaseControllerTerminate.cpp) ----
+
+    /**
+     * Makes the neighbours that initialize and terminate call for the subsystems not built yet;
+     * the base makes the do-nothing ones. Called by initialize once. Host's main thread.
+     */
+    virtual std::unique_ptr<IControllerNeighbours> CreateNeighbours();
+    /** Called as each step of initialize and terminate begins, with the step's name (nothing here). */
+    virtual void OnLifecycleStep(const char* /*step*/) {}
+    /** The controller's reaction to a change of a watched reserved parameter. Message thread. */
+    virtual void OnWatchedParamChanged(uint32_t id, const ParamValue& value, int origin);
+    /** The neighbours, made on first use. Message thread. */
+    IControllerNeighbours& GetNeighbours();
+    /** The browser configuration of initialize (step 13): GUI XML "database" element, then the browser. */
+    void ConfigureBrowser();
+    /** The MIDI configuration of initialize (step 31). */
+    void ConfigureMidi();
+    /** The accessibility step of initialize (step 40). */
+    void InitAccessibility();
+    /** Registers as listener of the watched reserved parameters of slot 0 (step 28). */
+    void RegisterWatchedParams();
+    /** The MIDI controller chosen for the session from the listed names, the preference and the output side. */
+    static std::string ChooseMidiControllerName(const std::vector<std::string>& names, const std::string& preference,
+                                                const std::string& outputCurrent);
+
+    std::unique_ptr<IControllerNeighbours> mNeighbours;
+    std::unique_ptr<ControllerWatchedParams> mWatchedParams;
+    std::unique_ptr<ContentLoader> mContentLoader;
+    /** The MIDI controller names of the controllers configuration folder (step 15). */
+    std::vector<std::string> mMidiControllerNames;
+    /** The MIDI controller chosen in step 31 (the session record's "controller"). */
+    std::string mMidiControllerName;
+    /** The host kind detected by initialize (PluginHostType). */
+    int32_t mHostKind = 0;
+    nlohmann::json mSessionRecord;
+    bool mEndOfBlockOutput = true;
+    bool mLiveHostFlag = false;
+    bool mBrowserConfigured = false;
+    /** The NKS host interface the host context answered (a reference held), or null. */
+    Steinberg::FUnknown* mNksHost = nullptr;
 
     std::unique_ptr<PerformanceRecorder> mPerformanceRecorder;
     /** Retired first by the destructor, so that nothing posted to it later reaches the controller. */

@@ -10,9 +10,12 @@
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Params/Utf16Text.h"
+#include "Preset/NullPresetBrowserController.h"
 #include "Timing.h"
 
 #include <pluginterfaces/vst/ivstunits.h>
+
+#include <filesystem>
 
 namespace Halvorn::WrapperLib
 {
@@ -311,13 +314,24 @@ void BaseController::SetPresetLoadingState(bool loading, bool quiet)
     ForceParamValue(*id, ParamValue(loading ? 1.0f : 0.0f), kOriginInternal);
 }
 
-bool BaseController::CreatePresetBrowserController(const std::string& /*databasePath*/,
+bool BaseController::CreatePresetBrowserController(const std::string& databasePath,
                                                    const std::vector<std::string>& /*instruments*/,
                                                    bool /*soundStore*/)
 {
-    CLog::GetInstance()->LogIfEnabled("init", CLog::kNotice,
-                                      "No preset browser in this build: no browser controller created.");
-    return false;
+    if (mPresetManager == nullptr)
+    {
+        HLOG_ERROR("init", "No preset manager: no preset browser controller created");
+        return false;
+    }
+    // No browser in this build: an inert one, so that the host state and the preset side find a
+    // browser controller. Its database file sits in the presets root, which the manager derives
+    // from it, so the root stays the one the manager already uses.
+    const std::string fileName =
+        databasePath.empty() ? std::string("presets.db") : std::filesystem::path(databasePath).filename().string();
+    mPresetManager->SetPresetBrowserController(std::make_unique<JuceHalvornLib::NullPresetBrowserController>(
+        mPresetManager->GetPresetsRootFolder() + "/" + fileName));
+    CLog::GetInstance()->LogIfEnabled("init", CLog::kNotice, "No preset browser in this build: an inert one is used.");
+    return true;
 }
 
 void BaseController::ClearUnitsAndProgramLists()

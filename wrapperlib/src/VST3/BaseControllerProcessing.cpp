@@ -1,5 +1,6 @@
 // Processing initialisation: buses, engine manager, process-data manager, mixer, engine library.
 #include "BaseController.h"
+#include "MessageThread.h"
 
 #include "HalvornProcessor/IBridgeController.h"
 #include "HalvornProcessor/PlugInsManager.h"
@@ -220,6 +221,15 @@ void BaseController::TerminateProcessing()
     mTransitionMachine.reset();
     // The mixer and the data manager use the manager's engines: they go first.
     mPlugInsMixer.reset();
+    if (mProcessDataManager)
+    {
+        // Its timer runs on the message thread; JUCE's stopTimer does not wait for a callback in
+        // progress on another thread, so the timer is stopped there before the object goes.
+        ProcessDataManager* dataManager = mProcessDataManager.get();
+        if (!MessageThread::RunOnMessageThreadAndWait([dataManager] { dataManager->stopTimer(); },
+                                                      std::chrono::seconds(10)))
+            dataManager->stopTimer();
+    }
     mProcessDataManager.reset();
     mTransitionSlots.reset();
     mPlugInsManager.reset();

@@ -9,6 +9,7 @@
 #include "Preset/PresetFiles.h"
 #include "Preset/PresetFilesServices.h"
 #include "Preset/PresetSaving.h"
+#include "Preset/PresetUpgrade.h"
 #include "Preset/PresetVariationChecks.h"
 #include "Preset/PresetsRoot.h"
 #include "Resources.h"
@@ -77,8 +78,12 @@ void BaseController::InstallPresetFileServicesOnce()
     if (JuceHalvornLib::GetPresetFileServices() == nullptr)
         JuceHalvornLib::InstallPresetFileServices(&services);
 
-    // A preset read without a stored variation gets the one its own parameters select, and a
-    // multi-part preset without a slot summary gets one.
+    // A preset read without a stored variation gets the one its own parameters select, a
+    // multi-part preset without a slot summary gets one, and a preset saved by an older release is
+    // upgraded when the reader asks for it. The three are installed together: installing replaces
+    // all of them.
+    static const JuceHalvornLib::PresetUpgrade upgrade([](JuceHalvornLib::PresetDataId& id)
+                                                       { categories.UpgradeCategories(id); });
     static std::once_flag readSteps;
     std::call_once(readSteps,
                    []
@@ -88,6 +93,8 @@ void BaseController::InstallPresetFileServicesOnce()
                        { JuceHalvornLib::ApplyInstrumentVariationRule(preset); };
                        steps.mUpdateSlotSummary = [](JuceHalvornLib::PresetData& preset)
                        { JuceHalvornLib::UpdateSlotSummary(preset); };
+                       steps.mUpgradeAfterLoad = [](JuceHalvornLib::PresetData& preset)
+                       { upgrade.UpgradeAfterLoad(preset); };
                        JuceHalvornLib::InstallPresetReadSteps(std::move(steps));
                    });
 }

@@ -8,6 +8,7 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <memory>
@@ -273,6 +274,38 @@ bool Post(Task task)
     if (!posted)
         HLOG_ERROR(kCategory, "The message loop is shutting down: task dropped");
     return posted;
+}
+
+bool RunOnMessageThreadAndWait(Task task, std::chrono::milliseconds limit)
+{
+    if (!task)
+        return false;
+    if (!HasMessageManager() || IsMessageThread())
+    {
+        RunGuarded(task);
+        return true;
+    }
+    struct Outcome
+    {
+        std::mutex mMutex;
+        std::condition_variable mDone;
+        bool mFinished = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    if (!Post(
+            [task = std::move(task), outcome]
+            {
+                RunGuarded(task);
+                std::lock_guard lock(outcome->mMutex);
+                outcome->mFinished = true;
+                outcome->mDone.notify_all();
+            }))
+        return false;
+    std::unique_lock lock(outcome->mMutex);
+    if (outcome->mDone.wait_for(lock, limit, [&outcome] { return outcome->mFinished; }))
+        return true;
+    HLOG_ERROR(kCategory, "A task for the message thread did not run in time");
+    return false;
 }
 
 bool RunOnMessageThread(Task task)

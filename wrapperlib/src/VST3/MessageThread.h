@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace Steinberg::Linux
@@ -49,6 +50,14 @@ bool RunOnMessageThread(Task task);
 
 /** Always posts `task` to the message thread; false when it was dropped (logged). Any thread but the audio thread. */
 bool Post(Task task);
+
+/**
+ * Runs `task` on the message thread and waits for it: at once when called there or when no
+ * message manager exists, otherwise posted, the caller waiting at most `limit`. True when the task
+ * ran; false when it was dropped or did not run in time (logged; a late task still runs, so it
+ * must only touch what outlives the wait). Any thread but the audio thread.
+ */
+bool RunOnMessageThreadAndWait(Task task, std::chrono::milliseconds limit);
 
 /**
  * Makes a call back to the host on the thread the policy above gives it: at once on the message

@@ -118,11 +118,16 @@ void AsyncPresetLoader::Load(const PresetToLoadInfo& request)
     // queue and clears the cancel flag; only then does this load run, here. The cancel flag is up
     // before any wait, so a worker load waiting on the message thread (which may be this caller)
     // gives up instead of holding it.
+    CancelQueuedLoads();
+    LoadNow(request);
+}
+
+void AsyncPresetLoader::CancelQueuedLoads()
+{
     if (IsWorkerThread())
     {
         // Asked from inside a worker load: there is nobody to wait for; drop the queue here.
         TakeQueued();
-        LoadNow(request);
         return;
     }
     if (mWorkerRunning)
@@ -133,7 +138,6 @@ void AsyncPresetLoader::Load(const PresetToLoadInfo& request)
     }
     mWakeCondition.notify_one();
     WaitForDrain();
-    LoadNow(request);
 }
 
 void AsyncPresetLoader::WaitForDrain()

@@ -73,6 +73,12 @@ public:
     /** Whether the worker is carrying out a request. Any thread. */
     bool IsBusy() override { return mBusy.load(); }
 
+    /**
+     * Drops every queued request and waits (bounded) until the worker has ended its current load:
+     * the first half of a synchronous request. Any thread.
+     */
+    void CancelQueuedLoads();
+
     /** Whether a stop or a cancel was asked (waits of the manager's Load end on it). Any thread. */
     bool IsStopOrCancelRequested() const { return mStop.load() || mCancel.load(); }
     /** Whether the stop was asked. Any thread. */

@@ -63,6 +63,12 @@ public:
      */
     bool Load(JuceHalvornLib::PresetData& preset, const JuceHalvornLib::PresetLoader::PresetToLoadInfo& info) override;
 
+    /**
+     * Cancels what waits to be loaded: the loader's queued requests (its current load ends first)
+     * and, on the message thread, a second step still queued there. Before a host state is applied.
+     */
+    void CancelPendingLoad();
+
     /** Makes waiting Load calls give up (the controller's terminate). Any thread. */
     void AbortLoading() { mAbortLoading = true; }
 
@@ -145,6 +151,9 @@ public:
     JuceHalvornLib::PresetData CreatePresetData() override;
     bool IsParameterFileParsed(int instrumentId) override;
     bool HasSysexConvertor() override;
+    /** One registered preset per voice of a classic SysEx file, in bank "<bank>_Sysex". Message thread. */
+    void ImportSysexFile(const std::filesystem::path& file, std::vector<JuceHalvornLib::PresetData>& presets,
+                         const std::string& bankName) override;
     bool GetPartParamValue(const std::string& name, float& value, int part) override;
     void SetPartParamValue(const std::string& name, bool notify, int part, float value) override;
     bool GetPartDataValue(const std::string& name, std::string& value, int part) override;
@@ -175,6 +184,8 @@ protected:
         int32_t mAsync = 0;
         /** The scheduling number; a step whose number is no longer current was superseded. */
         uint64_t mGeneration = 0;
+        /** Posted to the message thread: a newer request may have replaced it meanwhile. */
+        bool mPosted = false;
     };
 
     /** The second step (see the source). Never throws. Message thread. */

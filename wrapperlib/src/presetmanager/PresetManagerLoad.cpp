@@ -248,8 +248,19 @@ bool PresetManager::Load(PresetData& preset, const PresetLoader::PresetToLoadInf
     return PostStep2(std::move(closure));
 }
 
+void PresetManager::CancelPendingLoad()
+{
+    GetAsyncLoader().CancelQueuedLoads();
+    if (IsMessageThread() && mLoadPending && !mLoadStepRunning)
+    {
+        ++mStepGeneration;
+        mLoadPending = false;
+    }
+}
+
 bool PresetManager::PostStep2(Step2Closure&& closure)
 {
+    closure.mPosted = true;
     const std::string path = closure.mInfo.mPath;
     auto step = std::make_shared<PostedStep2>(mLifeToken, std::move(closure));
     bool posted = false;
@@ -320,8 +331,9 @@ bool PresetManager::LoadStep2(const Step2Closure& closure)
     // 2. The controller is gone.
     if (mController == nullptr)
         return true;
-    // 3. A newer request replaced this one.
-    if (closure.mInfo.mPath != GetPresetLoader().GetCurrentRequestPath())
+    // 3. A newer request replaced this one while it waited in the queue (a step run directly by
+    // its Load cannot have been replaced, and a host state names no file).
+    if (closure.mPosted && closure.mInfo.mPath != GetPresetLoader().GetCurrentRequestPath())
         return true;
     // 4.
     if (mLoadStepRunning.exchange(true))
