@@ -174,6 +174,13 @@ void CorrectAgainstFileSystem(const std::filesystem::path& file, PresetDataId& i
 }
 } // namespace
 
+void UpgradePresetAfterLoad(PresetData& preset)
+{
+    const std::shared_ptr<const PresetReadSteps> steps = GetReadSteps();
+    if (steps && steps->mUpgradeAfterLoad)
+        steps->mUpgradeAfterLoad(preset);
+}
+
 void InstallPresetReadSteps(PresetReadSteps steps)
 {
     auto installed = std::make_shared<const PresetReadSteps>(std::move(steps));

@@ -44,6 +44,12 @@ struct PresetReadSteps
 void InstallPresetReadSteps(PresetReadSteps steps);
 
 /**
+ * Runs the installed upgrade step on a record read from elsewhere than a file (a host state);
+ * nothing when none is installed. Any thread.
+ */
+void UpgradePresetAfterLoad(PresetData& preset);
+
+/**
  * Writes `preset` to `file`, creating the missing parent folders. The archive goes to a temporary
  * file beside `file`, is read back and compared with what was written (ComparePresetData), and
  * only then replaces `file`: a failed write leaves an existing file exactly as it was.

@@ -13,6 +13,7 @@
 #include "PathUtils.h"
 #include "Preset/NullPresetBrowserController.h"
 #include "Preset/PresetArchive.h"
+#include "Preset/PresetFiles.h"
 #include "Preset/PresetFilesAtomicWrite.h"
 #include "Resources.h"
 #include "presetmanager/PresetManager.h"
@@ -302,8 +303,9 @@ tresult BaseController::readState(IBStream* state, PresetData& out)
         std::lock_guard lock(mHostStateMutex);
         identity = mHostStatePresetData.id;
     }
-    // No upgrade step of older records is installed in this build: records are taken as they are.
-    return HostStateStream::ReadHostState(state, out, identity, {});
+    // A state saved by an older release is upgraded as a preset file of that release would be.
+    return HostStateStream::ReadHostState(state, out, identity,
+                                          [](PresetData& record) { JuceHalvornLib::UpgradePresetAfterLoad(record); });
 }
 
 tresult PLUGIN_API BaseController::setState(IBStream* state)
