@@ -15,7 +15,6 @@
 #include "presetmanager/PresetManager.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -58,40 +57,22 @@ bool RunOnMessageThreadAndWait(BaseController& controller, const AliveToken& tok
     if (!MessageThread::HasMessageManager() || MessageThread::IsMessageThread())
         return guarded(controller, body);
 
-    struct Outcome
-    {
-        std::mutex mMutex;
-        std::condition_variable mDone;
-        bool mFinished = false;
-        bool mResult = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    const bool posted = MessageThread::Post(
-        [token, outcome, body, guarded]
+    // The answer outlives a wait that gives up: a late task writes into it, not into this frame.
+    auto result = std::make_shared<bool>(false);
+    const bool ran = MessageThread::RunOnMessageThreadAndWait(
+        [token, result, body, guarded]
         {
-            bool result = false;
-            {
-                std::lock_guard alive(token->first);
-                if (token->second != nullptr)
-                    result = guarded(*token->second, body);
-            }
-            std::lock_guard lock(outcome->mMutex);
-            outcome->mFinished = true;
-            outcome->mResult = result;
-            outcome->mDone.notify_all();
-        });
-    if (!posted)
+            std::lock_guard alive(token->first);
+            if (token->second != nullptr)
+                *result = guarded(*token->second, body);
+        },
+        kCommandWaitLimit);
+    if (!ran)
     {
-        HLOG_ERROR("preset", std::string(what) + ": the message thread does not take work");
+        HLOG_ERROR("preset", std::string(what) + ": the message thread did not run it in time");
         return false;
     }
-    std::unique_lock lock(outcome->mMutex);
-    if (!outcome->mDone.wait_for(lock, kCommandWaitLimit, [&outcome] { return outcome->mFinished; }))
-    {
-        HLOG_ERROR("preset", std::string(what) + ": the message thread did not answer in time");
-        return false;
-    }
-    return outcome->mResult;
+    return *result;
 }
 } // namespace
 

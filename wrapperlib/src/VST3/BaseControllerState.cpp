@@ -24,7 +24,6 @@
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -230,45 +229,31 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
         }
         else
         {
+            // The outcome outlives a wait that gives up: a late task writes into it, not into this frame.
             struct Outcome
             {
-                std::mutex mMutex;
-                std::condition_variable mDone;
-                bool mFinished = false;
                 std::optional<PresetData> mRecord;
-                std::string mError;
+                std::string mError = "the controller is gone";
             };
             auto outcome = std::make_shared<Outcome>();
             const auto token = mAliveToken;
-            const bool posted = MessageThread::Post(
+            const bool ran = MessageThread::RunOnMessageThreadAndWait(
                 [token, outcome]
                 {
-                    std::optional<PresetData> built;
-                    std::string error = "the controller is gone";
+                    std::lock_guard alive(token->first);
+                    if (token->second == nullptr)
+                        return;
+                    try
                     {
-                        std::lock_guard alive(token->first);
-                        if (token->second != nullptr)
-                        {
-                            try
-                            {
-                                built = token->second->BuildStateRecord();
-                            }
-                            catch (const std::exception& e)
-                            {
-                                error = e.what();
-                            }
-                        }
+                        outcome->mRecord = token->second->BuildStateRecord();
                     }
-                    std::lock_guard lock(outcome->mMutex);
-                    outcome->mRecord = std::move(built);
-                    outcome->mError = std::move(error);
-                    outcome->mFinished = true;
-                    outcome->mDone.notify_all();
-                });
-            if (!posted)
-                throw std::runtime_error("the message thread does not take work");
-            std::unique_lock lock(outcome->mMutex);
-            if (!outcome->mDone.wait_for(lock, kStateBuildWaitLimit, [&outcome] { return outcome->mFinished; }))
+                    catch (const std::exception& e)
+                    {
+                        outcome->mError = e.what();
+                    }
+                },
+                std::chrono::duration_cast<std::chrono::milliseconds>(kStateBuildWaitLimit));
+            if (!ran)
                 throw std::runtime_error("the message thread did not build the state in time");
             if (!outcome->mRecord)
                 throw std::runtime_error(outcome->mError);
