@@ -4,11 +4,13 @@
 # from it. JUCE's own warnings stay out of our build: its sources compile with -w and its headers
 # are seen as system headers.
 #
-# Later modules (graphics, GUI) are added to FENMAR_JUCE_MODULES.
+# Later modules (graphics, GUI) are added to FENMAR_JUCE_MODULES. The audio modules decode the
+# preset previews (MP3 from the sound store, WAV for local files); URL streams use JUCE's own HTTP
+# code, since JUCE_USE_CURL stays 0.
 #
 # JUCE_MODAL_LOOPS_PERMITTED stays 0: nothing of ours runs a nested message loop. Tests that need
 # a message loop run MessageManager::runDispatchLoop on a thread of their own.
-set(FENMAR_JUCE_MODULES juce_core juce_events)
+set(FENMAR_JUCE_MODULES juce_core juce_events juce_audio_basics juce_audio_formats)
 
 add_library(fenmar_juce STATIC)
 foreach(_module IN LISTS FENMAR_JUCE_MODULES)
@@ -26,7 +28,8 @@ target_compile_definitions(fenmar_juce PUBLIC
     JUCE_STANDALONE_APPLICATION=0
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_MODAL_LOOPS_PERMITTED=0)
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_USE_MP3AUDIOFORMAT=1)
 target_include_directories(fenmar_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
 # What juce_core asks of the system (its module header and Debian's zlib build).
 target_link_libraries(fenmar_juce PUBLIC Threads::Threads ${CMAKE_DL_LIBS} rt z)

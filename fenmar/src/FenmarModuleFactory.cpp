@@ -68,6 +68,9 @@ const ModuleFactoryDefinition& GetModuleFactoryDefinition()
         value.mClasses.push_back(Fenmar::MakeClass(
             Steinberg::IPluginCompatibility_iid, "Plugin Compatibility Class", &PluginCompatibility::CreateInstance,
             const_cast<CompatibilityIdentity*>(&Fenmar::GetCompatibilityIdentity())));
+        // VST2 hosts get the instrument class under the id "Fnm1".
+        value.mVst2ClassIndex = 0;
+        value.mVst2UniqueId = static_cast<Steinberg::int32>(Fenmar::kVst2UniqueId);
         return value;
     }();
     return definition;

@@ -31,6 +31,8 @@ public:
     /** Marks one takeover record of each bank as used. */
     void TouchTakeover(size_t index)
     {
+        // As the owner of each bank would: the audio bank's pending reset is applied first.
+        mAudioResetPending[index].store(0);
         for (auto& bank : mTakeoverStates)
             bank[index] = { 0.25f, 0.5f, 1 };
     }
@@ -155,7 +157,7 @@ TEST_F(MidiConfigTest, ManagerStartsEmptyWithEveryTakeoverRecordReset)
         EXPECT_TRUE(name.empty());
     EXPECT_TRUE(manager.mLegacyDefaultConfig.mName.empty());
     EXPECT_FALSE(manager.mLegacyDefaultConfig.mFactory);
-    EXPECT_EQ(manager.mGlobalTakeoverMode, 0);
+    EXPECT_EQ(manager.mGlobalTakeoverMode.load(), 0);
     EXPECT_FALSE(manager.mPlaying);
     EXPECT_TRUE(manager.mListeners.empty());
     EXPECT_EQ(manager.mListeners.max_load_factor(), 1.0f);

@@ -77,15 +77,19 @@ public:
         return found != mAssignments.end() ? found->second : MidiAssignment();
     }
 
-    bool ApplyTakeover(uint32_t, uint32_t, int32_t mode, float&, float, float) override
+    bool ApplyTakeover(uint32_t, uint32_t, int32_t mode, float& value, float, float) override
     {
         mModes.push_back(mode);
+        if (mValueToSet)
+            value = *mValueToSet;
         return mAccept;
     }
 
     std::map<std::pair<uint32_t, uint32_t>, MidiAssignment> mAssignments;
     std::vector<int32_t> mModes;
     bool mAccept = true;
+    /** What the takeover turns the value into; unchanged when empty. */
+    std::optional<float> mValueToSet;
 };
 
 /** The MIDI output manager: what it was given. */

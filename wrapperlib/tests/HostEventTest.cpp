@@ -310,6 +310,17 @@ TEST_F(HostEventTest, AHostMidiControllerActsOnItsAssignedParameterUnlessExclusi
         EXPECT_EQ(record.paramsIn.packets[0].id, 2);
         EXPECT_FLOAT_EQ(record.paramsIn.packets[0].value, 0.4f);
     }
+
+    // A legacy relative control (takeover 3) sets what the takeover made of the value.
+    mBench.mController.mExclusive = false;
+    mBench.mController.mAssignments.mAssignments[{ 7, 2 }].mTakeoverMode = 3;
+    mBench.mController.mAssignments.mValueToSet = 65.0f / 127.0f;
+    FakeHostBlock host;
+    host.mChanges.Add(first + 2 * 130 + 7, { { 3, 0.5 } });
+    ProcessDataWithBuffers record;
+    ASSERT_TRUE(mBench.mManager->SetUpHalvornProcessData(host.mData, record, 0, mBench.mHandler.get(), true));
+    ASSERT_EQ(record.paramsIn.count, 1u);
+    EXPECT_FLOAT_EQ(record.paramsIn.packets[0].value, 65.0f / 127.0f);
 }
 
 TEST_F(HostEventTest, WithoutMidiHelpersLowIdsAreOrdinaryParameters)

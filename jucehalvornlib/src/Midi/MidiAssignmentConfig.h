@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Halvorn::JuceHalvornLib
 {
@@ -42,6 +43,19 @@ struct MidiRPNAssignment
     uint16_t mMax = 16383;
     bool mEditable = false;
     bool mNonExclusive = false;
+};
+
+/** The answer of a control-change lookup (a plain value record). */
+struct MidiCCAssignmentInfo
+{
+    int32_t mParamId = 0; // -1 when the control is present without a parameter; 0 when not found
+    bool mFound = false;
+    float mMin = 0.0f; // stored 7-bit minimum / 127
+    float mMax = 1.0f;
+    int32_t mTakeover = kMidiTakeoverNone;
+    bool mRelative = false;
+    bool mIgnore = false;
+    bool mOnlyIfChanged = false;
 };
 
 /** An entry of a configuration's parameter index: which control drives a parameter. */
@@ -87,6 +101,47 @@ public:
      * table is ever indexed with it. Any thread.
      */
     static int32_t GetControllerIndex(int32_t controller, int32_t channel);
+
+    /** Whether (controller, channel) lies inside the control-change slots (no report). Any thread. */
+    static bool IsValidControl(int32_t controller, int32_t channel);
+
+    /** The key of an RPN or NRPN: channel x 16,384 + number. Any thread. */
+    static int32_t GetRpnKey(int32_t number, int32_t channel);
+
+    /**
+     * Binds the control to `paramId`: the control's previous parameter is released, the
+     * parameter's other controls lose it unless one side is non-exclusive, and the assignment gets
+     * the full range with relative cleared. Takeover, editable and non-exclusive survive only on an
+     * entry that outlives the release (editable, non-exclusive or ignored ones). Owner's thread.
+     */
+    void AssignController(int32_t controller, int32_t channel, uint32_t paramId, bool ignore, bool onlyIfChanged);
+
+    /** Stores min and max (fractions, x 127, rounded half away from zero) of an existing assignment. */
+    void SetRange(int32_t controller, int32_t channel, float min, float max);
+
+    /**
+     * Releases the control's parameter: an ignored entry stays untouched, an editable or
+     * non-exclusive one stays with no parameter, any other is erased; the parameter index follows.
+     */
+    void UnassignController(int32_t controller, int32_t channel);
+
+    /** The same for an RPN (nrpn false) or NRPN, without the ignore rule. */
+    void UnassignRPN(int32_t number, int32_t channel, bool nrpn);
+
+    /**
+     * Takes `paramId` away from its controls other than (number, channel, kind) unless the control
+     * about to be bound or the other one is non-exclusive. Kind: 0 control change, 1 RPN, 2 NRPN.
+     */
+    void RemoveOtherAssignmentsOfParam(uint32_t paramId, int32_t number, int32_t channel, int32_t kind);
+
+    /** The assignment of a control as a lookup record; all zero but max 1.0 when there is none. */
+    MidiCCAssignmentInfo LookupCCAssignment(int32_t controller, int32_t channel) const;
+
+    /**
+     * The control-change controls (kind 0) of a parameter, in index order; with `onlyNonExclusive`
+     * only those whose assignment exists and is non-exclusive.
+     */
+    std::vector<MidiControllerRef> GetControllersOfParam(uint32_t paramId, bool onlyNonExclusive) const;
 
     std::unordered_map<int32_t, MidiCCAssignment> mCCAssignments;
     std::unordered_map<int32_t, MidiRPNAssignment> mRPNAssignments;

@@ -8,7 +8,9 @@ namespace Halvorn::JuceHalvornLib
 MidiConfigManager::MidiConfigManager()
 {
     mListeners.max_load_factor(1.0f);
-    ResetTakeoverStates();
+    // No audio thread exists yet: both banks start reset, with nothing pending.
+    for (auto& bank : mTakeoverStates)
+        bank.fill(MidiTakeoverState {});
 }
 
 MidiConfigManager::~MidiConfigManager() = default;
@@ -30,7 +32,8 @@ const std::string& MidiConfigManager::GetCurrentMidiConfigName()
 
 void MidiConfigManager::SetCurrentFallbackMidiConfigName(const std::string& name)
 {
-    if (name != mCurrentFallbackMidiConfigName)
+    const bool switching = name != mCurrentFallbackMidiConfigName;
+    if (switching)
     {
         ResetTakeoverStates();
         const int32_t previous = FindMidiConfigIndex({ mCurrentFallbackMidiConfigName, true }, mFallbackMidiConfigs);
@@ -43,10 +46,15 @@ void MidiConfigManager::SetCurrentFallbackMidiConfigName(const std::string& name
     {
         mCurrentFallbackMidiConfigName.clear();
         mCurrentFallbackMidiConfig = mEmptyConfig;
-        return;
     }
-    mCurrentFallbackMidiConfigName = name;
-    mCurrentFallbackMidiConfig = mFallbackMidiConfigs[size_t(index)];
+    else
+    {
+        mCurrentFallbackMidiConfigName = name;
+        mCurrentFallbackMidiConfig = mFallbackMidiConfigs[size_t(index)];
+    }
+    MarkAssignmentsChanged();
+    if (switching)
+        ForEachListener([](IListener& listener) { listener.OnFallbackMidiConfigChanged(); });
 }
 
 std::string MidiConfigManager::GetCurrentFallbackMidiConfigName()
@@ -79,8 +87,10 @@ void MidiConfigManager::AddOrReplaceMidiConfig(const MidiConfigKey& key, MidiAss
 
 void MidiConfigManager::ResetTakeoverStates()
 {
-    for (auto& bank : mTakeoverStates)
-        bank.fill(MidiTakeoverState {});
+    mTakeoverStates[0].fill(MidiTakeoverState {});
+    // The audio bank is reset by its own thread, record by record, when it next uses one.
+    for (std::atomic<uint8_t>& pending : mAudioResetPending)
+        pending.store(1, std::memory_order_release);
 }
 
 } // namespace Halvorn::JuceHalvornLib

@@ -65,6 +65,17 @@ public:
 
     /** Result code of a load run by the loader's worker. */
     virtual void OnPresetLoadResult(int resultCode) = 0;
+
+    // ---- MIDI selection (a browser without playlists ignores it) -------------------------------
+
+    /** A MIDI controller message arrived (the browser shows controller activity). */
+    virtual void OnControllerActivity() {}
+    /** Bank select (controller 0): selects the playlist of that index (0..127). */
+    virtual void SelectPlaylistByIndex(int32_t /*index*/) {}
+    /** Bank select low byte (controller 32): selects the song of that index in the current playlist. */
+    virtual void SelectSongOfCurrentPlaylistByIndex(int32_t /*index*/) {}
+    /** Program change: selects the program of that index in the live playlist. */
+    virtual void SelectProgramOfLivePlaylist(int32_t /*index*/) {}
 };
 
 } // namespace Halvorn::JuceHalvornLib

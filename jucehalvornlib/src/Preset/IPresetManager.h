@@ -379,6 +379,12 @@ public:
     virtual void ExportNksFiles() {}
     virtual OutputHWManager* GetOutputHWManager() { return nullptr; }
     virtual void SetActivePresetText(const std::string& text) { (void)text; }
+    /** A usage event for the statistics ("Preset", "CC MSB" ...); there are no statistics to keep yet. */
+    virtual void RecordUsageEvent(const std::string& category, const std::string& event)
+    {
+        (void)category;
+        (void)event;
+    }
     /** Called by the export for each preset. */
     virtual void CollectAdditionalFiles(PresetData& preset, std::vector<FileToExport>& files, bool flag);
     /** Called by the import for each preset. */

@@ -233,8 +233,10 @@ bool ProcessDataManager::TakeHostQueue(Steinberg::Vst::IParamValueQueue& queue, 
             {
                 float taken = value;
                 assignments->ApplyTakeover(controller, channel, 3, taken, raw, current);
-                if (assignment.mRelative)
-                    value = std::clamp((taken - kRelativeCentre) * range + current, assignment.mMin, assignment.mMax);
+                // A legacy relative control's value is its converted offset, relative assignment or not.
+                value = assignment.mRelative
+                            ? std::clamp((taken - kRelativeCentre) * range + current, assignment.mMin, assignment.mMax)
+                            : taken;
             }
             else if (assignment.mRelative)
                 value = std::clamp((value - kRelativeCentre) * range + current, assignment.mMin, assignment.mMax);

@@ -78,6 +78,7 @@ BaseController::~BaseController()
     // Not listened to any more, and no longer counted as running (a host that skipped terminate).
     mWatchedParams.reset();
     RunningControllers::Remove(this);
+    mNksHostNotifier.SetVst3Host(nullptr);
     if (mNksHost != nullptr)
         mNksHost->release();
     // The logger is left before the members go, so a pending boot task finds nothing to record in.

@@ -13,6 +13,7 @@
 #include "ControllerUndoBridge.h"
 #include "ControllerMessageTargetDefaults.h"
 #include "MpeFormulas.h"
+#include "NksHostNotifier.h"
 #include "Preset/PresetData.h"
 #include "presetmanager/PresetParamWrapperHost.h"
 #include "HalvornProcessor/IBridgeController.h"
@@ -28,6 +29,8 @@
 #include "AudioTransitionMachine.h"
 #include "ControllerNeighbours.h"
 #include "Params/ParamValue.h"
+#include "MidiAssignmentSnapshot.h"
+#include "Midi/MidiRPN.h"
 
 #include <array>
 #include <atomic>
@@ -418,7 +421,8 @@ public:
     bool IsExclusive() const override { return false; }
     std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const override;
     IBridgeMappingService* GetMappingService() override { return nullptr; }
-    WrapperLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
+    /** The learned assignments as the audio side reads them (never null). Any thread, lock-free. */
+    WrapperLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return &mMidiAssignmentSnapshot; }
     IOutputMidiManager* GetOutputMidiManager() override { return nullptr; }
     void PublishEngineReadBack() override;
 
@@ -469,13 +473,20 @@ public:
     bool IsMidiAftertouch(int32_t cc) override { return cc == 128; }
     bool IsMidiPitchBend(int32_t cc) override { return cc == 129; }
     bool CheckMidiDimensions(int32_t channels, int32_t controllersPerChannel) override;
-    bool IsMidiLearnOn() override { return false; }
-    void SetMidiLearnOn(bool /*on*/) override {}
-    int32_t GetParamIdSelectedForAssignment() override { return -1; }
+    /** Whether "MIDI Assign" is at least 0.5 (false without the parameter). */
+    bool IsMidiLearnOn() override;
+    /** Sets "MIDI Assign" to 1.0 or 0.0 (origin 2) when the parameter exists. */
+    void SetMidiLearnOn(bool on) override;
+    /** MIDICCAssignmentParamChanged. */
+    int32_t GetParamIdSelectedForAssignment() override { return MIDICCAssignmentParamChanged(); }
+    /** Stores the id in "CurrentParamIdSelectedForMidiCCAssignment" (origin 2), then tells the listeners. */
     void SelectParamForAssignment(int32_t paramId, bool fallback) override;
-    int32_t GetMidiLearnParamId() override { return -1; }
-    int32_t GetMidiAssignmentChangedParamId() override { return -1; }
-    std::string GetParamName(int32_t /*paramId*/) override { return {}; }
+    /** The id of "MIDI Assign", or -1. */
+    int32_t GetMidiLearnParamId() override;
+    /** The id of "ParamIdMidiAssignmentChanged", or -1. */
+    int32_t GetMidiAssignmentChangedParamId() override;
+    /** The descriptor's name of the id (empty when unknown). */
+    std::string GetParamName(int32_t paramId) override;
 
     /** A message of a hosting standalone application; none is acted upon yet. Message thread. */
     void OnStandaloneHostMessage(int32_t type, const void* data) override;
@@ -712,9 +723,183 @@ protected:
 public:
     // ==== end STATE ====
 
+    // ==== MIDI ==== (MIDI mapping and learn; BaseControllerMidiMapping.cpp, BaseControllerMidiLearn.cpp)
+    /**
+     * IMidiMapping: the parameter that stands for controller `number` (0..127, 128 channel
+     * aftertouch, 129 pitch bend) on `channel` (0..15): an MPE parameter, a VST3 controller
+     * parameter, or the controller-number parameter first + channel x 130 + number. kResultFalse
+     * for a filtered channel, a channel above 15 or a number above 129. Host's main thread.
+     */
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber number,
+                                                              Steinberg::Vst::ParamID& tag) override;
+    /**
+     * A program change (a "VST_ProgramChange_<channel>" parameter) selects a program of the live
+     * playlist; false when `id` is no program-change parameter or the channel is filtered out
+     * (`channelFilter` 0: all, n: channel n only). Throws std::runtime_error when a preset manager
+     * exists without its browser controller. Message thread.
+     */
+    bool HandleProgramChange(uint32_t id, int32_t channelFilter, float value);
+    /**
+     * The parameter and value of a complete RPN or NRPN message in the current configuration (key
+     * channel x 16,384 + number; value / 16,383, at most 1); false when it is not assigned. Message thread.
+     */
+    virtual bool HandleRpnMessage(int32_t& id, ParamValue& value, const JuceHalvornLib::MidiRPNMessage& message);
+    /**
+     * The editor's click on a control while learning (see the source): selects the control for
+     * learning, or with `remove` takes its assignment away; `switchLearnMode` switches learn mode
+     * on (or off for a removal) first. Internal parameters are refused (logged). Message thread.
+     */
+    void SetLastSelectedParameterId(uint32_t id, bool remove, bool switchLearnMode);
+    /** Selects no parameter for learning. Message thread. */
+    void ClearSelectedParameterForAssignment();
+    /** The parameter selected for learning, -1 when none (or when the stored value is unreadable). Message thread. */
+    int32_t MIDICCAssignmentParamChanged();
+    /**
+     * A controller arrived while learning: the selected parameter takes it over (a parameter that
+     * held it loses its assignment first). Nothing without a selection, with learn off, or when the
+     * selection already has exactly this control. Message thread.
+     */
+    void OnMidiCCReceived(int32_t number, int32_t channel);
+    /**
+     * Makes the configuration editable, assigns (cc -1: removes the parameter's controls), writes
+     * the MidiCCAssignment record into "ParamIdMidiAssignmentChanged" and, with `notifyHost`, asks
+     * the host to read the MIDI mapping again (not under Ableton Live itself). False when the
+     * configuration did not change; nothing is written then. Message thread.
+     */
+    bool SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, bool fallback, bool notifyHost) override;
+    /** These make the configuration editable before the configuration manager's own operation. Message thread. */
+    void SetMidiCCRelative(bool relative, int32_t cc, int32_t channel, bool fallback) override;
+    void SetMidiCCRange(int32_t cc, int32_t channel, bool fallback, float min, float max) override;
+    bool SetMidiCCEditable(bool value, int32_t cc, int32_t channel, bool fallback) override;
+    /** The listeners are told, then the hardware controller's feedback is refreshed. Message thread. */
+    void NotifyMidiConfigChanged() override;
+    void NotifyMidiAssignmentChanged(int32_t paramId, int32_t cc, int32_t channel, bool fallback, float min,
+                                     float max) override;
+    /** Whether a controller number may be learned: every one may. */
+    bool IsMidiControllerAssignable(int32_t /*cc*/) const { return true; }
+    /** The input channel filter of "MIDI Channel": 0 all channels, n channel n only. Message thread. */
+    int32_t GetInputChannelFilter();
+    /** Brings the audio side's copy of the assignments up to date when they changed. Message thread. */
+    void RefreshMidiAssignmentSnapshot() { mMidiAssignmentSnapshot.RefreshIfChanged(); }
+    // ==== end MIDI ====
+
+    // ==== NKS ==== (NKS host integration)
+    /** The NKS vendor-message side of the controller. Any thread (see the class). */
+    NKSHostNotifier& GetNksHostNotifier() { return mNksHostNotifier; }
+    /** The host's NKS requests, answered by the notifier (1 when handled, else 0). Host's thread. */
+    Steinberg::int32 PLUGIN_API vendorRequest(Steinberg::int32 index, Steinberg::int64 size, void* data) override;
+    /**
+     * Whether the host is an NKS host: it offered its NKS interface at initialize, or (VST2) the
+     * effect has an editor and the host has the vendor callbacks. Message thread.
+     */
+    bool IsNksHost();
+    /**
+     * Sends the colours of the keys that `paramId` drives (-1: every key) to the NKS host's
+     * keyboard. Composing them is the editor side's business; the base sends nothing. Message thread.
+     */
+    virtual void SendNKSKeyColours(int32_t paramId);
+    /**
+     * In an NKS host: replaces the pending key-colour refresh by a new one that runs once, 500 ms
+     * from now (the editor creation calls it, so the host's keyboard shows the colours once the
+     * editor has settled). True when a refresh was scheduled. Message thread.
+     */
+    bool StartNksColourRefresh();
+    /** Whether a key-colour refresh is scheduled and has not run yet. Message thread. */
+    bool IsNksColourRefreshPending() const;
+    /**
+     * Sends the key state (code 19: [key, 1 when above 0]) when `id` is one of slot 0's 128
+     * keyboard-note parameters; true when `id` was one. The parameter-change reaction calls it. Message thread.
+     */
+    bool SendNksKeyState(uint32_t id, const ParamValue& value);
+    // ==== end NKS ====
+
+    // ==== PORT ==== (MIDI port notice, delayed port release, preview streamer)
+    /** The delay between unlocking the hardware controller and releasing its output port. */
+    static constexpr int kMidiPortReleaseDelayMs = 50;
+    /** The delay between the notice's "Retry" and the new attempt to open the port. */
+    static constexpr int kMidiPortRetryDelayMs = 200;
+    /** Positions of "UrlAudioStreamerPlay" and "MIDI Controller Lock" in the first reserved list. */
+    static constexpr uint32_t kUrlAudioStreamerPlayIndex = 56;
+    static constexpr uint32_t kMidiControllerLockIndex = 67;
+
+    /**
+     * Releases the hardware controller's output port 50 ms from now, on the message thread: the
+     * MIDI output manager's port (when it has one) is unlocked. Nothing happens when the controller
+     * is gone by then. Any thread but the audio thread (a message manager must exist).
+     */
+    void ReleaseMidiController();
+    /**
+     * Asks the MIDI output manager to open `portName`; when it cannot, the current controller
+     * description asks for it and the host family is neither 7 nor 11, the MIDI port notice is
+     * shown, or kept as an editor task (RunEditorTasks runs it once the editor exists). Message thread.
+     */
+    void TryOpenMidiPort(const std::string& portName);
+    /** Whether this product plays preset previews (this instrument: no). Any thread. */
+    virtual bool SupportsPreviewStreaming() const { return false; }
+    /** The preview streamer; null unless SupportsPreviewStreaming. Message thread. */
+    class PresetPreviewStreamer* GetPreviewStreamer() const { return mPreviewStreamer.get(); }
+    /** Timer 4: retires the streams the preview has finished with; true when nothing is left. Message thread. */
+    bool RetireFinishedPreviewStreams() override;
+    // ==== end PORT ====
+
     OBJ_METHODS(BaseController, SingleComponentEffect)
 
 protected:
+    // ==== MIDI protected ====
+    /** The controller-number branch on the message thread (see the source). */
+    Steinberg::tresult HandleControllerNumber(uint32_t tag, double value);
+    /** The learned-controller steps of the controller-number branch. */
+    Steinberg::tresult ApplyLearnedController(uint32_t tag, int32_t number, int32_t channel, double value);
+    /** Bank select 0 (playlist) and 32 (song of the current playlist). */
+    Steinberg::tresult HandleBankSelect(int32_t number, int32_t channel, double value);
+    /** Host automation of `tag`: its learned controller-number parameters of the current configuration go back to -1. */
+    void ResetControllersOfTag(uint32_t tag);
+    /** The first controller-number parameter of slot 0's instrument; empty when it has none. */
+    std::optional<uint32_t> GetFirstMidiHelperId() const;
+    /** The controller's reaction to "MIDITakeOverMode" (the global takeover mode). Message thread. */
+    void OnMidiSettingChanged(uint32_t id, const ParamValue& value);
+    /** The id of a third-list reserved parameter of slot 0 (internal ids have bit 31 set); empty when absent. */
+    std::optional<uint32_t> ThirdReservedId(uint32_t index) const;
+
+    /** Assembles RPN and NRPN sequences across host calls. Message thread. */
+    JuceHalvornLib::MidiRPN mMidiRpn;
+    /** The audio side's copy of the learned assignments; registered as a listener of this state. */
+    MidiAssignmentSnapshot mMidiAssignmentSnapshot { *this };
+    // ==== end MIDI protected ====
+
+    // ==== NKS protected ====
+    NKSHostNotifier mNksHostNotifier;
+    /** The one-shot key-colour refresh (a toolkit timer bound to this controller). Message thread. */
+    class NKSColorUpdaterTimer;
+    /** Deletes the timer where its type is known, so that this header needs no toolkit header. */
+    struct NksColourTimerDeleter
+    {
+        void operator()(NKSColorUpdaterTimer* timer) const;
+    };
+    /** At most one: replaced by each StartNksColourRefresh, destroyed with the controller. */
+    std::unique_ptr<NKSColorUpdaterTimer, NksColourTimerDeleter> mNksColourTimer;
+    // ==== end NKS protected ====
+
+    // ==== PORT protected ====
+    /** The editor's message popup; null while there is no editor (there is none yet). Message thread. */
+    virtual class IMessagePopup* FindEditorMessagePopup() { return nullptr; }
+    /** Reactions to "MIDI Controller Lock" and "UrlAudioStreamerPlay" changes. Message thread. */
+    void OnPortParamChanged(uint32_t id, const ParamValue& value, int origin);
+    /** The delayed step of ReleaseMidiController. Message thread. */
+    void ReleaseMidiPortNow();
+    /** Shows the MIDI port notice for `portName` in the editor's message popup, when there is one. */
+    void ShowMidiPortNotice(const std::string& portName);
+    /** Makes the preview streamer when the product plays previews (InitProcessing). Host's main thread. */
+    void CreatePreviewStreamerIfSupported();
+    /** Prepares the preview streamer for the host's block size and rate (setupProcessing). */
+    void PreparePreviewStreamer(int32_t maxBlockSize, double sampleRate);
+    /** Adds the preview to output bus 0. Audio thread. */
+    void MixPreviewInto(Steinberg::Vst::ProcessData& data) noexcept;
+    /** Shared only so that this header needs no complete type; the controller is its one owner. */
+    std::shared_ptr<class PresetPreviewStreamer> mPreviewStreamer;
+    // ==== end PORT protected ====
+
     // ==== A protected ====
     // ==== end A protected ====
 
@@ -905,10 +1090,15 @@ protected:
     virtual bool MustPostToMessageThread() const;
     /** Hands a value to the processor of its slot (the process-data manager's queue). Message thread. */
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
-    /** Program changes under Pro Tools; the MIDI program-change handling is not built yet. */
-    virtual void HandleProgramChangeValue(uint32_t /*id*/, const ParamValue& /*value*/) {}
-    /** Controller-number parameters from the host; true when handled (MIDI mapping not built yet). */
-    virtual bool HandleMidiParamNormalized(uint32_t /*tag*/, double /*value*/) { return false; }
+    /** Program changes the engine sends under Pro Tools: HandleProgramChange with the input filter. Message thread. */
+    virtual void HandleProgramChangeValue(uint32_t id, const ParamValue& value);
+    /**
+     * The MIDI branches of setParamNormalized, after its common checks: controller-number tags
+     * (answered here), program changes (answered when handled) and, for the other tags, the reset
+     * of the controller-number parameters learned for the tag. Empty: the host branch goes on.
+     * Off the message thread the MIDI work is posted there. Any thread the host calls from.
+     */
+    virtual std::optional<Steinberg::tresult> HandleMidiParamNormalized(uint32_t tag, double value);
     std::optional<uint32_t> GetBridgeReservedParamId(uint32_t kind, uint32_t slot) const override;
     /** The parameter a host-changed mapping parameter drives (the mapping manager's answer; none yet). */
     virtual std::optional<uint32_t> FindMappingTarget(uint32_t /*mappingId*/) { return std::nullopt; }

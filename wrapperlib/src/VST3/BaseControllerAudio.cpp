@@ -163,6 +163,7 @@ tresult PLUGIN_API BaseController::process(Steinberg::Vst::ProcessData& data)
                 const bool busy = mTransitionMachine->AfterMixer(mAudioTransition, mSlotTransitions, data.numSamples);
                 mAudioTransitionBusy.store(busy, std::memory_order_release);
                 mTransitionBusy = busy;
+                MixPreviewInto(data);
             }
             if (!rendered || !mInitialised.load(std::memory_order_acquire) || !mSampleRateSupported)
                 SilenceOutputs(data);
@@ -239,6 +240,7 @@ tresult PLUGIN_API BaseController::setupProcessing(ProcessSetup& setup)
             HLOG_ERROR("init", error.what());
         }
     }
+    PreparePreviewStreamer(setup.maxSamplesPerBlock, setup.sampleRate);
     const size_t block = static_cast<size_t>(std::max(setup.maxSamplesPerBlock, int32 { 0 }));
     for (std::vector<float>& copy : mInputCopies)
         copy.assign(block, 0.0f);

@@ -225,9 +225,12 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         OnLifecycleStep("nks host");
         if (!IsWrapperHostName(mHostName) && !IsAAXWrapperHost() && context != nullptr)
         {
-            FUnknown* nksHost = nullptr;
-            if (context->queryInterface(nks::INKSHost::iid, reinterpret_cast<void**>(&nksHost)) != kResultOk)
-                nksHost = nullptr;
+            // The pointer answered is the host's INKSHost (single inheritance: also its FUnknown).
+            void* queried = nullptr;
+            nks::INKSHost* nksHost = nullptr;
+            if (context->queryInterface(nks::INKSHost::iid, &queried) == kResultOk)
+                nksHost = static_cast<nks::INKSHost*>(queried);
+            mNksHostNotifier.SetVst3Host(nksHost);
             if (mNksHost != nullptr)
                 mNksHost->release();
             mNksHost = nksHost;
@@ -340,6 +343,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         // 31.
         OnLifecycleStep("midi configuration");
         ConfigureMidi();
+        // The audio side reads the learned assignments from their snapshot.
+        mMidiAssignmentSnapshot.Rebuild();
         // 32.
         OnLifecycleStep("soft connect");
         if (GetNeighbours().HasHardwareManager())
@@ -477,11 +482,20 @@ void BaseController::RegisterWatchedParams()
                              [this](uint32_t id) { return FindParam(id) != nullptr; });
 }
 
-void BaseController::OnWatchedParamChanged(uint32_t id, const ParamValue& /*value*/, int /*origin*/)
+void BaseController::OnWatchedParamChanged(uint32_t id, const ParamValue& value, int origin)
 {
     // The editor's reactions join with the editor; the audio side's multi-core switch is cached now.
     if (static_cast<int32_t>(id) == mMultiCoreParamId)
         RefreshMultiCore();
+
+    // MIDI learn: the global takeover mode follows "MIDITakeOverMode".
+    OnMidiSettingChanged(id, value);
+
+    // NKS: a keyboard-note change lights the key on the NKS host's keyboard.
+    SendNksKeyState(id, value);
+
+    // The hardware controller's port release and the preset preview.
+    OnPortParamChanged(id, value, origin);
 }
 
 void BaseController::InitAccessibility()

@@ -26,6 +26,14 @@ bool BaseController::CheckMidiDimensions(int32_t channels, int32_t controllersPe
 
 void BaseController::SelectParamForAssignment(int32_t paramId, bool fallback)
 {
+    // The selection is an ordinary parameter, so the editor and the hardware see it change.
+    if (const std::optional<uint32_t> selected =
+            mReservedIds[0].GetThird(3 /* CurrentParamIdSelectedForMidiCCAssignment */, 0))
+    {
+        if (FindParam(*selected) != nullptr)
+            ForceParamValue(*selected, ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)),
+                            kOriginInternal);
+    }
     // A listener may remove itself while it is told.
     const std::vector<JuceHalvornLib::MidiConfigManager::IListener*> listeners(mListeners.begin(), mListeners.end());
     for (JuceHalvornLib::MidiConfigManager::IListener* listener : listeners)

@@ -183,6 +183,7 @@ bool BaseController::InitProcessing()
             AddEventOutput(STR16("Midi Out"), 0);
     }
     LockSlotProcessing(false, 0);
+    CreatePreviewStreamerIfSupported();
     return result;
 }
 

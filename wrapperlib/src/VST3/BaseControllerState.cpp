@@ -613,6 +613,7 @@ bool BaseController::RestoreMidiConfig(const std::string& text)
     mCurrentMidiConfig = std::move(config);
     mMidiConfigFromHostState = true;
     ResetTakeoverStates();
+    MarkAssignmentsChanged();
     for (JuceHalvornLib::MidiConfigManager::IListener* listener :
          std::vector<JuceHalvornLib::MidiConfigManager::IListener*>(mListeners.begin(), mListeners.end()))
         listener->OnMidiConfigChanged();
@@ -635,6 +636,7 @@ void BaseController::SetCurrentMidiConfigName(const std::string& name)
     mCurrentMidiConfigName = name;
     mMidiConfigFromHostState = false;
     ResetTakeoverStates();
+    MarkAssignmentsChanged();
     for (JuceHalvornLib::MidiConfigManager::IListener* listener :
          std::vector<JuceHalvornLib::MidiConfigManager::IListener*>(mListeners.begin(), mListeners.end()))
         listener->OnMidiConfigChanged();

@@ -186,6 +186,7 @@ tresult PLUGIN_API BaseController::terminate()
                                              __LINE__, " [", "terminate", "] ");
                                          // 12.
                                          OnLifecycleStep("nks host");
+                                         mNksHostNotifier.SetVst3Host(nullptr);
                                          if (mNksHost != nullptr)
                                          {
                                              mNksHost->release();

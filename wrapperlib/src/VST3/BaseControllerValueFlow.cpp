@@ -454,9 +454,9 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
             return kResultOk;
         if (!(value >= 0.0 && value <= 1.0))
             return kResultFalse;
-        if (HandleMidiParamNormalized(tag, value))
-            return kResultOk;
-        // Unassigning the MIDI controllers of configuration 0 from the tag joins with the MIDI mapping.
+        // Controller numbers, program changes and the reset of the controllers learned for the tag.
+        if (const std::optional<tresult> midi = HandleMidiParamNormalized(tag, value))
+            return *midi;
 
         const std::optional<double> pending = FindPendingHostValue(tag);
         const float current = pending ? static_cast<float>(*pending) : GetParamValue(tag);

@@ -9,6 +9,7 @@
 namespace Halvorn::WrapperLib
 {
 
+class IMidiOutputPort;
 class RavidBaseView;
 
 /**
@@ -37,6 +38,18 @@ public:
     virtual bool IsSmallThirdGenerationKeyboard() { return false; }
     /** Drops the controller layouts and stops listening to parameters (when it holds its port). */
     virtual void ReleaseMidiOutput() {}
+    /** Whether a MIDI output manager exists. */
+    virtual bool HasMidiOutputManager() { return false; }
+    /** The output port the MIDI output manager holds for the current controller, or null. */
+    virtual IMidiOutputPort* GetMidiOutputPort() { return nullptr; }
+    /** Opens the named output port for the current controller; whether it is open. */
+    virtual bool OpenMidiOutputPort(const std::string& /*portName*/) { return false; }
+    /** The name of the manager's output port. */
+    virtual std::string GetMidiOutputPortName() { return {}; }
+    /** What the manager's port factory says when `portName` is in use (see GetMidiPortInUseMessage). */
+    virtual std::string GetMidiPortInUseMessage(const std::string& /*portName*/) { return {}; }
+    /** Whether the current controller description asks for a notice when its port cannot be opened. */
+    virtual bool CurrentControllerAsksForPortNotice() { return false; }
 
     // ---- MIDI configurations and controller layouts -------------------------------------------
 
@@ -46,6 +59,21 @@ public:
     virtual void LoadControllerLayouts(const std::string& /*configPath*/) {}
     /** Lets the MIDI-learn state select the configuration of a controller. */
     virtual void SelectMidiControllerConfig(const std::string& /*controllerName*/) {}
+
+    // ---- MIDI learn feedback to the hardware controller -----------------------------------------
+
+    /**
+     * A learned controller moved a parameter: when the current hardware controller shows values
+     * on its display, the slots' tooltips are hidden and the keyboard shows the parameter.
+     */
+    virtual void ShowMidiControlOnHardware(uint32_t /*paramId*/, int32_t /*controller*/, float /*value*/,
+                                           bool /*knobMode*/, bool /*applied*/)
+    {
+    }
+    /** The output side refreshes its controller assignments: all of them (-1) or one controller number's. */
+    virtual void RefreshMidiOutputAssignments(int32_t /*controller*/) {}
+    /** The output side sends the current values of its controller's assignments to the hardware. */
+    virtual void SendCurrentMidiValues() {}
 
     // ---- hardware manager ---------------------------------------------------------------------
 

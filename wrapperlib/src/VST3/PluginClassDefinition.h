@@ -35,6 +35,10 @@ struct ModuleFactoryDefinition
     std::string mEmail;
     Steinberg::int32 mFlags = Steinberg::PFactoryInfo::kUnicode;
     std::vector<PluginClassDefinition> mClasses;
+    /** The class a VST2 host gets through VSTPluginMain (index in mClasses); -1: the module has no VST2 entry. */
+    Steinberg::int32 mVst2ClassIndex = -1;
+    /** The VST2 unique id of that class (four characters, the first in the highest byte). */
+    Steinberg::int32 mVst2UniqueId = 0;
 };
 
 /**

@@ -6,6 +6,7 @@
 #include "BaseController.h"
 #include "BrowserConfiguration.h"
 #include "ControllerWatchedParams.h"
+#include "Vst3TestSupport.h"
 #include "DescriptionTestSupport.h"
 #include "InstrumentCatalogue.h"
 #include "JuceMessageThread.h"
@@ -35,41 +36,7 @@ using namespace Steinberg;
 using Testing::DescriptionLoadTest;
 using Testing::LineRecorder;
 
-/** A host context that answers IHostApplication with a given name (none when empty). */
-class FakeHost : public Vst::IHostApplication
-{
-public:
-    explicit FakeHost(std::string name = {}) : mName(std::move(name)) {}
-
-    tresult PLUGIN_API getName(Vst::String128 name) override
-    {
-        size_t i = 0;
-        for (; i < mName.size() && i < 127; ++i)
-            name[i] = static_cast<Vst::TChar>(mName[i]);
-        name[i] = 0;
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance(TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (!mName.empty() && FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid))
-        {
-            *obj = static_cast<Vst::IHostApplication*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-private:
-    std::string mName;
-};
+using FakeHost = Testing::NamedHostApplication;
 
 /** Neighbours that write their calls into the controller's trace; one of them may throw. */
 class TracingNeighbours : public IControllerNeighbours

@@ -4,6 +4,7 @@
 #include "LogTestSupport.h"
 
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
 
 #include <cstring>
 #include <mutex>
@@ -93,5 +94,52 @@ inline std::string IdText(const Steinberg::TUID id)
     Steinberg::FUID::fromTUID(id).toString(text);
     return text;
 }
+
+/**
+ * A host context that answers IHostApplication with a given name (none when the name is empty).
+ * A test host offering more interfaces overrides QueryOther. Not reference counted: the test owns it.
+ */
+class NamedHostApplication : public Steinberg::Vst::IHostApplication
+{
+public:
+    explicit NamedHostApplication(std::string name = {}) : mName(std::move(name)) {}
+    virtual ~NamedHostApplication() = default;
+
+    Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override
+    {
+        size_t i = 0;
+        for (; i < mName.size() && i < 127; ++i)
+            name[i] = static_cast<Steinberg::Vst::TChar>(mName[i]);
+        name[i] = 0;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNotImplemented;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (!mName.empty() && Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IHostApplication::iid))
+        {
+            *obj = static_cast<Steinberg::Vst::IHostApplication*>(this);
+            return Steinberg::kResultOk;
+        }
+        return QueryOther(iid, obj);
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+protected:
+    /** The answer for interfaces other than IHostApplication. */
+    virtual Steinberg::tresult QueryOther(const Steinberg::TUID /*iid*/, void** obj)
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+private:
+    std::string mName;
+};
 
 } // namespace Halvorn::WrapperLib::Testing
