@@ -78,6 +78,8 @@ BaseController::~BaseController()
     // Not listened to any more, and no longer counted as running (a host that skipped terminate).
     mWatchedParams.reset();
     RunningControllers::Remove(this);
+    // The process-wide update table must not keep this controller as a program-list dependent.
+    ClearUnitsAndProgramLists();
     mNksHostNotifier.SetVst3Host(nullptr);
     if (mNksHost != nullptr)
         mNksHost->release();

@@ -337,6 +337,12 @@ bool BaseController::CreatePresetBrowserController(const std::string& databasePa
 void BaseController::ClearUnitsAndProgramLists()
 {
     units.clear();
+    // The kit made the controller a dependent of each program list. The process-wide update
+    // table keys dependents by the list's address and outlives the list: left there, a later
+    // object at that address would call the (possibly released) controller on its first change.
+    for (const auto& programList : programLists)
+        if (programList)
+            programList->removeDependent(static_cast<Steinberg::Vst::EditControllerEx1*>(this));
     programLists.clear();
     programIndexMap.clear();
 }

@@ -7,6 +7,8 @@
 #include "BrowserConfiguration.h"
 #include "ControllerWatchedParams.h"
 #include "Vst3TestSupport.h"
+
+#include <base/source/updatehandler.h>
 #include "DescriptionTestSupport.h"
 #include "InstrumentCatalogue.h"
 #include "JuceMessageThread.h"
@@ -250,6 +252,26 @@ TEST_F(ControllerLifecycleTest, InitializeAfterTerminateBuildsEverythingAgain)
                   *controller.GetReservedParamIdTables().GetFirst(ReservedParamIdTables::kSlotActive1, 0),
                   ParamListenerRegistry::kPrimary),
               1u);
+}
+
+// The kit registers the controller as a dependent of each program list in a process-wide table
+// keyed by the list's address; terminate must take those entries back, or a later object at the
+// same address calls the released controller on its first change.
+TEST_F(ControllerLifecycleTest, TerminateLeavesNoProgramListDependents)
+{
+    Steinberg::UpdateHandler* updates = Steinberg::UpdateHandler::instance();
+    const size_t before = updates->countDependencies();
+    LifecycleController& controller = MakeController();
+    FakeHost& host = MakeHost();
+    ASSERT_EQ(Initialize(controller, &host), kResultOk);
+    ASSERT_GT(controller.getProgramListCount(), 0);
+    EXPECT_GT(updates->countDependencies(), before);
+    ASSERT_EQ(Terminate(controller), kResultOk);
+    EXPECT_EQ(updates->countDependencies(), before);
+    // Again after a second start: nothing piles up.
+    ASSERT_EQ(Initialize(controller, &host), kResultOk);
+    ASSERT_EQ(Terminate(controller), kResultOk);
+    EXPECT_EQ(updates->countDependencies(), before);
 }
 
 TEST_F(ControllerLifecycleTest, RepeatedInitializeChangesNothing)
