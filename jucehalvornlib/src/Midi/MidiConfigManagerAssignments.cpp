@@ -189,7 +189,8 @@ void MidiConfigManager::MarkCurrentMidiConfigModified(bool fallback)
         std::string candidate = base.substr(0, MidiAssignmentConfig::kMaxNameLength);
         for (int32_t i = 1; HasMidiConfig({ candidate, false }); ++i)
         {
-            const std::string suffix = "_" + std::to_string(i);
+            std::string suffix = "_"; // appended, not "_" + text: GCC 12 warns falsely on that form
+            suffix += std::to_string(i);
             candidate = base.substr(0, MidiAssignmentConfig::kMaxNameLength - suffix.size()) + suffix;
         }
         mCurrentMidiConfigName = candidate;
