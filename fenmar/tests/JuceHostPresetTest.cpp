@@ -27,9 +27,7 @@ using Steinberg::kResultOk;
 using WrapperLib::IPresetFileCommands;
 
 constexpr int kBlock = 256;
-/** Parameters a preset keeps that change the sound, with a value away from their default. */
-const std::map<std::string, float> kChanges = { { "Op 1 Freq Fine", 0.8f }, { "Unison Detune", 0.9f },
-                                                 { "Mod Level", 0.95f } };
+const std::map<std::string, float>& kChanges = Halvorn::Testing::kSoundChanges;
 
 /** The plug-in's preset-file commands, released with the object. */
 class Commands

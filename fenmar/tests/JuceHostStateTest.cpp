@@ -27,9 +27,7 @@ using Steinberg::kResultOk;
 using Steinberg::tresult;
 
 constexpr int kBlock = 256;
-/** Parameters the state keeps that change the sound, with a value away from their default. */
-const std::map<std::string, float> kChanges = { { "Op 1 Freq Fine", 0.8f }, { "Unison Detune", 0.9f },
-                                                 { "Mod Level", 0.95f } };
+const std::map<std::string, float>& kChanges = Halvorn::Testing::kSoundChanges;
 
 
 class JuceHostStateTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ class VST3PluginFormat;
 
 namespace Halvorn::Testing
 {
+
+/** Parameters a preset or a state keeps that change the sound, with a value away from their default. */
+inline const std::map<std::string, float> kSoundChanges = { { "Op 1 Freq Fine", 0.8f }, { "Unison Detune", 0.9f },
+                                                            { "Mod Level", 0.95f } };
 
 /** One class of a VST3 bundle as JUCE's host lists it (JUCE lists audio-module classes only). */
 struct HostedClassInfo

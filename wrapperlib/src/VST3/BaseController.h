@@ -1144,7 +1144,21 @@ protected:
     std::map<uint32_t, std::pair<double, uint64_t>> mPendingHostValues;
     uint64_t mPendingHostSequence = 0;
     /** Posted tasks run only while the controller lives (the destructor clears it under the lock). */
-    std::shared_ptr<std::pair<std::recursive_mutex, BaseController*>> mAliveToken;
+    using AliveToken = std::shared_ptr<std::pair<std::recursive_mutex, BaseController*>>;
+    AliveToken mAliveToken;
+    /**
+     * Wraps `work` into a task that runs it only while this controller lives, holding the alive
+     * token's lock: the form of every task handed to the message thread or to a delayed call. Any thread.
+     */
+    std::function<void()> WhileAlive(std::function<void(BaseController&)> work) const
+    {
+        return [token = mAliveToken, work = std::move(work)]
+        {
+            std::lock_guard lock(token->first);
+            if (BaseController* controller = token->second)
+                work(*controller);
+        };
+    }
     /**
      * Ids an asynchronous load wrote into the shadow records, made live by SyncPendingSlot. Written
      * by the loading thread in step one, read in step two: the preset manager's load lock orders them.

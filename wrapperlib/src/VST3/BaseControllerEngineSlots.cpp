@@ -272,14 +272,8 @@ void BaseController::WriteStreamParamValue(uint32_t id, const ParamValue& value)
     // off-thread binding posts the whole write, not only the value.
     if (MustPostToMessageThread())
     {
-        auto token = mAliveToken;
         MessageThread::Post(
-            [token, id, value]
-            {
-                std::lock_guard lock(token->first);
-                if (token->second != nullptr)
-                    token->second->WriteStreamParamValue(id, value);
-            });
+            WhileAlive([id, value](BaseController& controller) { controller.WriteStreamParamValue(id, value); }));
         return;
     }
     struct BindingScope

@@ -156,19 +156,15 @@ std::optional<tresult> BaseController::HandleMidiParamNormalized(uint32_t tag, d
     const std::optional<uint32_t> first = GetFirstMidiHelperId();
     const bool controllerNumber = first && tag >= *first && tag - *first < static_cast<uint32_t>(kHelperCount);
     const bool post = MustPostToMessageThread();
-    auto token = mAliveToken;
     // Posted MIDI work runs only while the controller lives, and not once it shuts down.
-    auto postWork = [token](std::function<void(BaseController&)> work)
+    auto postWork = [this](std::function<void(BaseController&)> work)
     {
-        return MessageThread::Post(
-            [token, work = std::move(work)]
+        return MessageThread::Post(WhileAlive(
+            [work = std::move(work)](BaseController& controller)
             {
-                std::lock_guard lock(token->first);
-                BaseController* controller = token->second;
-                if (controller == nullptr || controller->mShuttingDown.load())
-                    return;
-                RunGuarded([&] { work(*controller); });
-            });
+                if (!controller.mShuttingDown.load())
+                    RunGuarded([&] { work(controller); });
+            }));
     };
 
     if (controllerNumber)

@@ -22,27 +22,15 @@ constexpr int32_t kHostFamilyWithoutPortNotice1 = 7;
 constexpr int32_t kHostFamilyWithoutPortNotice2 = 11;
 constexpr const char* kStandaloneHostName = "Standalone Halvorn";
 
-using AliveToken = std::shared_ptr<std::pair<std::recursive_mutex, BaseController*>>;
-
-/**
- * Runs `task` on the message thread after `delayMs`, with the controller when it still lives then.
- * The token's lock keeps the controller alive while the task runs.
- */
-template <typename Task>
-void CallControllerAfterDelay(const AliveToken& token, int delayMs, const char* what, Task task)
+/** Runs `task` (made with WhileAlive) on the message thread after `delayMs`. */
+void CallAfterDelay(int delayMs, const char* what, std::function<void()> task)
 {
     if (!MessageThread::HasMessageManager())
     {
         HLOG_ERROR("midi", std::string("No message thread: dropped the delayed ") + what);
         return;
     }
-    juce::Timer::callAfterDelay(delayMs,
-                                [token, task = std::move(task)]
-                                {
-                                    std::lock_guard lock(token->first);
-                                    if (BaseController* controller = token->second)
-                                        task(*controller);
-                                });
+    juce::Timer::callAfterDelay(delayMs, std::move(task));
 }
 } // namespace
 
@@ -50,8 +38,8 @@ void CallControllerAfterDelay(const AliveToken& token, int delayMs, const char* 
 
 void BaseController::ReleaseMidiController()
 {
-    CallControllerAfterDelay(mAliveToken, kMidiPortReleaseDelayMs, "MIDI port release",
-                             [](BaseController& controller) { controller.ReleaseMidiPortNow(); });
+    CallAfterDelay(kMidiPortReleaseDelayMs, "MIDI port release",
+                   WhileAlive([](BaseController& controller) { controller.ReleaseMidiPortNow(); }));
 }
 
 void BaseController::ReleaseMidiPortNow()
@@ -86,14 +74,11 @@ void BaseController::ShowMidiPortNotice(const std::string& portName)
     IControllerNeighbours& neighbours = GetNeighbours();
     const std::string text = MidiPortNotice::Text(mHostName == kStandaloneHostName, neighbours.GetMidiOutputPortName(),
                                                   neighbours.GetMidiPortInUseMessage(portName));
-    AliveToken token = mAliveToken;
+    // The retry is decided when it runs: a controller gone by then is left alone.
+    std::function<void()> retry =
+        WhileAlive([portName](BaseController& controller) { controller.TryOpenMidiPort(portName); });
     MidiPortNotice::Show(*popup, text,
-                         [token, portName]
-                         {
-                             CallControllerAfterDelay(token, kMidiPortRetryDelayMs, "MIDI port retry",
-                                                      [portName](BaseController& controller)
-                                                      { controller.TryOpenMidiPort(portName); });
-                         });
+                         [retry] { CallAfterDelay(kMidiPortRetryDelayMs, "MIDI port retry", retry); });
 }
 
 void BaseController::OnPortParamChanged(uint32_t id, const ParamValue& value, int origin)

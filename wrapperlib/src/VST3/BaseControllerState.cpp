@@ -355,20 +355,15 @@ void BaseController::DeliverHostState(PresetData&& record)
     // The record travels with the task: each state applies what it read, and the host's thread
     // never writes what the message thread reads.
     auto carried = std::make_shared<PresetData>(std::move(record));
-    const auto token = mAliveToken;
-    if (!MessageThread::Post(
-            [token, carried]
+    if (!MessageThread::Post(WhileAlive(
+            [carried](BaseController& controller)
             {
-                std::lock_guard alive(token->first);
-                BaseController* controller = token->second;
-                if (controller == nullptr)
-                    return;
                 {
-                    std::lock_guard lock(controller->mHostStateMutex);
-                    controller->mHostStatePresetData = std::move(*carried);
+                    std::lock_guard lock(controller.mHostStateMutex);
+                    controller.mHostStatePresetData = std::move(*carried);
                 }
-                controller->PostControllerMessage(BaseControllerMessageListener::eApplyHostState, 2, 0.0f);
-            }))
+                controller.PostControllerMessage(BaseControllerMessageListener::eApplyHostState, 2, 0.0f);
+            })))
     {
         HLOG_ERROR("state", "The host state could not be handed to the message thread: it is not applied");
     }

@@ -60,13 +60,7 @@ bool BaseController::MustPostToMessageThread() const
 
 void BaseController::CallHost(std::function<void()> call)
 {
-    auto token = mAliveToken;
-    MessageThread::CallHost([token, call = std::move(call)]
-                            {
-                                std::lock_guard lock(token->first);
-                                if (token->second != nullptr)
-                                    call();
-                            });
+    MessageThread::CallHost(WhileAlive([call = std::move(call)](BaseController&) { call(); }));
 }
 
 bool BaseController::SetParamValue(uint32_t id, const ParamValue& value, int origin)
