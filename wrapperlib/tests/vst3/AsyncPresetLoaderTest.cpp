@@ -533,7 +533,9 @@ TEST_F(AsyncPresetLoaderTest, SeveralThreadsQueueAtOnce)
             });
     for (std::thread& producer : producers)
         producer.join();
-    // Queued last, the latest of slot 2 and loaded last in its pass.
+    // The ring drops requests while it is full; with the producers gone only the worker changes it,
+    // so once it has room "Last" is sure to be queued: the latest of slot 2, loaded last in its pass.
+    ASSERT_TRUE(WaitUntil([this] { return mManager.Loader().GetQueuedCount() < AsyncPresetLoader::kRingSize - 1; }));
     mManager.Loader().Load(Async(PresetFile("Last"), 2));
     ASSERT_TRUE(WaitUntil(
         [this]
