@@ -3,25 +3,18 @@
 // whole instrument, the built bundle opened by path as a host opens it, with the real engine.
 
 #include "BaseController.h"
+#include "BundleInstrument.h"
 
 #include <benchmark/benchmark.h>
-#include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivstevents.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using Halvorn::Bench::BundleInstrument;
+using Halvorn::Bench::HostBlock;
 using Halvorn::WrapperLib::BaseController;
 
 /** The base controller as the audio path sees it; the "MidiEvent" parameter is known, nothing else. */
@@ -36,68 +29,6 @@ public:
 
 protected:
     ~BenchController() override = default;
-};
-
-/** The events of one block: a note-on at its start, or none. */
-class BlockEvents : public IEventList
-{
-public:
-    int32 PLUGIN_API getEventCount() override { return mCount; }
-    tresult PLUGIN_API getEvent(int32 index, Event& e) override
-    {
-        if (index < 0 || index >= mCount)
-            return kInvalidArgument;
-        e = mEvent;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Event&) override { return kResultFalse; }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    void SetNoteOn(int16 pitch)
-    {
-        mEvent = {};
-        mEvent.type = Event::kNoteOnEvent;
-        mEvent.noteOn.channel = 0;
-        mEvent.noteOn.pitch = pitch;
-        mEvent.noteOn.velocity = 0.8f;
-        mEvent.noteOn.noteId = -1;
-        mCount = 1;
-    }
-    void Clear() { mCount = 0; }
-
-private:
-    Event mEvent {};
-    int32 mCount = 0;
-};
-
-/** A host block with a stereo output bus and no input. */
-struct HostBlock
-{
-    explicit HostBlock(int32 frames) : mLeft(static_cast<size_t>(frames)), mRight(static_cast<size_t>(frames))
-    {
-        mChannels[0] = mLeft.data();
-        mChannels[1] = mRight.data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mChannels;
-        mData.processMode = kRealtime;
-        mData.symbolicSampleSize = kSample32;
-        mData.numSamples = frames;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = &mEvents;
-    }
-    std::vector<float> mLeft;
-    std::vector<float> mRight;
-    float* mChannels[2] = {};
-    AudioBusBuffers mBus {};
-    BlockEvents mEvents;
-    ProcessData mData {};
 };
 
 void RunBaseController(benchmark::State& state, bool withMixer)
@@ -139,126 +70,6 @@ void BM_ControllerProcessEmptyMixer(benchmark::State& state)
 {
     RunBaseController(state, true);
 }
-
-/**
- * The module of the built bundle: FENMAR_VST3_MODULE when set, else the bundle that the build
- * puts beside this benchmark's folder.
- */
-std::string BundleModulePath()
-{
-    if (const char* path = std::getenv("FENMAR_VST3_MODULE"); path != nullptr && *path != 0)
-        return path;
-    std::string self(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (length <= 0)
-        return {};
-    self.resize(static_cast<size_t>(length));
-    const std::string buildFolder = self.substr(0, self.rfind('/', self.rfind('/') - 1));
-    return buildFolder + "/fenmar/Fenmar V.vst3/Contents/x86_64-linux/Fenmar V.so";
-}
-
-/** A host context that offers nothing. */
-class EmptyHostContext : public FUnknown
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-/** The instrument from the bundle, initialised, set up and active; empty `mError` on success. */
-class BundleInstrument
-{
-public:
-    BundleInstrument(int32 frames, double rate)
-    {
-        const std::string path = BundleModulePath();
-        mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (mHandle == nullptr)
-        {
-            mError = "cannot open " + path + " (set FENMAR_VST3_MODULE): " + dlerror();
-            return;
-        }
-        auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(mHandle, "ModuleEntry"));
-        mExit = reinterpret_cast<bool (*)()>(dlsym(mHandle, "ModuleExit"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(mHandle, "GetPluginFactory"));
-        if (entry == nullptr || mExit == nullptr || getFactory == nullptr || !entry(mHandle))
-        {
-            mError = "the module's entries failed";
-            mExit = nullptr;
-            return;
-        }
-        mFactory = getFactory();
-        TUID classId;
-        std::memcpy(classId, "HlvnAVISFnm1Proc", sizeof classId);
-        void* created = nullptr;
-        if (mFactory == nullptr || mFactory->createInstance(classId, IComponent::iid, &created) != kResultOk)
-        {
-            mError = "the factory did not create the instrument";
-            return;
-        }
-        mComponent = static_cast<IComponent*>(created);
-        if (mComponent->initialize(&mHostContext) != kResultOk)
-        {
-            mError = "initialize failed";
-            return;
-        }
-        mInitialised = true;
-        if (mComponent->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor)) != kResultOk)
-        {
-            mError = "no IAudioProcessor";
-            return;
-        }
-        ProcessSetup setup { kRealtime, kSample32, frames, rate };
-        if (mProcessor->setupProcessing(setup) != kResultOk)
-        {
-            mError = "setupProcessing failed";
-            return;
-        }
-        mComponent->activateBus(kAudio, kOutput, 0, true);
-        mComponent->activateBus(kEvent, kInput, 0, true);
-        mComponent->setActive(true);
-        mProcessor->setProcessing(true);
-        mActive = true;
-    }
-
-    ~BundleInstrument()
-    {
-        if (mActive)
-        {
-            mProcessor->setProcessing(false);
-            mComponent->setActive(false);
-        }
-        if (mProcessor != nullptr)
-            mProcessor->release();
-        if (mInitialised)
-            mComponent->terminate();
-        if (mComponent != nullptr)
-            mComponent->release();
-        if (mFactory != nullptr)
-            mFactory->release();
-        if (mExit != nullptr)
-            mExit();
-        if (mHandle != nullptr)
-            dlclose(mHandle);
-    }
-
-    std::string mError;
-    IAudioProcessor* mProcessor = nullptr;
-
-private:
-    EmptyHostContext mHostContext;
-    void* mHandle = nullptr;
-    bool (*mExit)() = nullptr;
-    IPluginFactory* mFactory = nullptr;
-    IComponent* mComponent = nullptr;
-    bool mInitialised = false;
-    bool mActive = false;
-};
 
 /** The whole instrument per host block with `range(1)` notes held (the default voice). */
 void BM_BundleProcess(benchmark::State& state)

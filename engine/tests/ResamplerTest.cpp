@@ -1,11 +1,14 @@
 #include "resampler/OutputResampler.h"
+#include "resampler/ResamplerKernels.h"
 
 #include "FxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 using namespace Ostrand::FenmarSynth;
@@ -336,6 +339,41 @@ TEST(OutputResampler, RejectsAliasesAndImagesMeasuredByFft)
                 if (std::abs(b - toneBin) > 6)
                     worst = std::max(worst, mag[size_t(b)]);
             EXPECT_LT(FxTest::ToDb(worst / reference), -70.0) << "interpolation residue";
+        }
+    }
+}
+
+TEST(OutputResampler, WideKernelSumsBitForBitAsThePortableOne)
+{
+    if (!ResamplerKernels::Avx2Available())
+        GTEST_SKIP() << "no AVX2 on this CPU: the wide kernel never runs";
+    // Tap counts around the eight- and four-tap steps and their scalar tails, the processor's 64
+    // among them; values spread over many octaves and both signs, so that any change in the order
+    // of the double sums shows in the last bits.
+    std::mt19937 random(20301);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> octave(-20, 20);
+    const auto value = [&] { return std::ldexp(mantissa(random), octave(random)); };
+    for (const int taps : { 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 16, 31, 63, 64, 65, 68, 200 })
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            std::vector<float> x(static_cast<size_t>(2 * taps));
+            std::vector<float> row0(static_cast<size_t>(taps));
+            std::vector<float> row1(static_cast<size_t>(taps));
+            for (float& v : x)
+                v = value();
+            for (float& v : row0)
+                v = value();
+            for (float& v : row1)
+                v = value();
+            double portable[4];
+            double wide[4];
+            ResamplerKernels::DotStereoTwoRows(x.data(), row0.data(), row1.data(), taps, portable);
+            ResamplerKernels::DotStereoTwoRowsAvx2(x.data(), row0.data(), row1.data(), taps, wide);
+            EXPECT_EQ(std::memcmp(portable, wide, sizeof portable), 0)
+                << "taps " << taps << " round " << round << ": " << portable[0] << " " << wide[0] << ", " << portable[3]
+                << " " << wide[3];
         }
     }
 }

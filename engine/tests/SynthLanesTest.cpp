@@ -358,3 +358,76 @@ TEST(SynthLanes, RestingEnvelopesFollowLevelChanges)
         change(*fast);
     }
 }
+
+TEST(SynthLanes, FilterChangesWhileRenderingMatchTheScalarCode)
+{
+    // The kernel keeps its own copy of the operator filters: cutoff, resonance, key follow, mode
+    // and switching a filter on (which clears its state) must reach that copy at the sample where
+    // the scalar code sees them, also across notes (which write the copy back) and path switches.
+    if (!Lanes::Available())
+        GTEST_SKIP() << "no AVX2 on this CPU: the voice kernel never runs";
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+    {
+        auto reference = std::make_unique<SynthEngine>();
+        auto fast = std::make_unique<SynthEngine>();
+        reference->SetReferenceRendering(true);
+        Random r { seed * 104729u };
+        RandomPatch(r, { reference.get(), fast.get() });
+        for (SynthEngine* s : { reference.get(), fast.get() })
+        {
+            s->SetPolyphony(24);
+            for (int32_t k = 0; k < kOperatorCount; k += 2)
+                s->Operators().SetOpFilterOn(k, true);
+        }
+        for (int32_t v = 0; v < 12; ++v)
+        {
+            reference->NoteOn(40 + 3 * v, 90);
+            fast->NoteOn(40 + 3 * v, 90);
+        }
+        for (int32_t i = 0; i < 6000; ++i)
+        {
+            // A filter switched off and on again, with a note (which writes the copy back) before
+            // the next sample: the state it had before must not come back.
+            if (i % 1000 == 500 || i % 1000 == 600)
+            {
+                const int32_t k = (i / 1000) % kOperatorCount;
+                for (SynthEngine* s : { reference.get(), fast.get() })
+                {
+                    s->Operators().SetOpFilterOn(k, i % 1000 == 600);
+                    if (i % 1000 == 600)
+                        s->NoteOn(50 + k, 80);
+                }
+            }
+            // Sometimes two changes before a sample.
+            const int32_t changes = r.Chance(3) ? r.Int(1, 2) : 0;
+            for (int32_t change = 0; change < changes; ++change)
+            {
+                const int32_t kind = r.Int(0, 7);
+                const int32_t k = r.Int(0, 5);
+                const float unit = r.Unit();
+                const int32_t note = r.Int(36, 84);
+                for (SynthEngine* s : { reference.get(), fast.get() })
+                {
+                    OperatorBank& bank = s->Operators();
+                    switch (kind)
+                    {
+                    case 0: bank.SetOpFilterCutoff(k, 30.0f + 15000.0f * unit * unit); break;
+                    case 1: bank.SetOpFilterQ(k, 0.5f + 9.0f * unit); break;
+                    case 2: bank.SetOpFilterKeyFollow(k, unit < 0.5f); break;
+                    case 3: bank.SetOpFilterMode(k, static_cast<int32_t>(3.0f * unit) % 3); break;
+                    case 4: bank.SetOpFilterOn(k, unit < 0.7f); break;
+                    case 5: s->NoteOn(note, 100); break;
+                    case 6: s->NoteOff(note); break;
+                    default: s->SetReferenceRendering(s == reference.get() || unit < 0.3f); break;
+                    }
+                }
+            }
+            float a[2];
+            float b[2];
+            reference->RenderSample(a);
+            fast->RenderSample(b);
+            ASSERT_TRUE(SameBits(a[0], b[0]) && SameBits(a[1], b[1]))
+                << "seed " << seed << ", sample " << i << ": " << a[0] << " " << a[1] << " / " << b[0] << " " << b[1];
+        }
+    }
+}

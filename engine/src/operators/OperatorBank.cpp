@@ -54,6 +54,7 @@ void OperatorBank::UpdateFilterInRenderedVoices(int32_t k) noexcept
         OperatorFilter::SetCoefficients(voice.mOperators[k], p.mFilterCutoff, p.mFilterQ, p.mFilterKeyFollow != 0,
                                         voice.mFilterKey);
     }
+    mFilterChanges |= kFilterCoefficientsChanged;
 }
 
 // --- Operator setters --------------------------------------------------------------------------
@@ -171,6 +172,7 @@ void OperatorBank::SetOpFilterOn(int32_t k, bool on) noexcept
             if (voice != nullptr)
                 OperatorFilter::Clear(voice->mOperators[k]);
         }
+        mFilterChanges |= 1u << k;
     }
 }
 
@@ -213,6 +215,7 @@ void OperatorBank::SetOpFilterQ(int32_t k, float q) noexcept
         op.mFilterR = r;
         op.mFilterG = OperatorFilter::GainCoefficient(op.mFilterH, r);
     }
+    mFilterChanges |= kFilterCoefficientsChanged;
 }
 
 void OperatorBank::RebuildClassicTable(int32_t k) noexcept
@@ -392,6 +395,7 @@ void OperatorBank::UpdateFilterKeyTracking(OperatorVoice& voice, int32_t key) no
         const OperatorPatch& p = mPatches[k];
         OperatorFilter::SetCoefficients(voice.mOperators[k], p.mFilterCutoff, p.mFilterQ, p.mFilterKeyFollow != 0, key);
     }
+    mFilterChanges |= kFilterCoefficientsChanged;
 }
 
 void OperatorBank::ResetVoiceOperators(OperatorVoice& voice) noexcept

@@ -172,6 +172,22 @@ public:
     /** Voice reset: operator filter states cleared. */
     static void ResetVoiceOperators(OperatorVoice& voice) noexcept;
 
+    /** TakeFilterChanges bit: the filter coefficients of some voice records changed. */
+    static constexpr uint32_t kFilterCoefficientsChanged = 1u << 8;
+
+    /**
+     * What the setters did to the voice records' filters since the last call, and forgets it: bit
+     * k when SetOpFilterOn cleared operator k's filter state in all voices, and
+     * kFilterCoefficientsChanged when coefficients were recomputed. A copy of the filters kept
+     * elsewhere (the voice kernel's) follows the records with it. Audio thread.
+     */
+    uint32_t TakeFilterChanges() noexcept
+    {
+        const uint32_t changes = mFilterChanges;
+        mFilterChanges = 0;
+        return changes;
+    }
+
     /**
      * One sample of a voice: evaluates the algorithm from operator 6 down to 1 and returns the
      * panned carrier sums. Clears bit 1 of activityFlags when nothing sounds any more.
@@ -219,6 +235,7 @@ private:
     std::array<OperatorVoice*, kMaxVoices> mVoices {};
     std::array<VoiceEnvelopes*, kMaxVoices> mVoiceEnvelopes {};
     int32_t mRenderedCount = 0;
+    uint32_t mFilterChanges = 0; ///< see TakeFilterChanges
 };
 
 } // namespace Ostrand::FenmarSynth

@@ -1,4 +1,7 @@
 #include "resampler/OutputResampler.h"
+#include "resampler/ResamplerKernels.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +65,23 @@ inline void Accumulate(Float4 products, Double2& low, Double2& high) noexcept
     high += __builtin_convertvector(__builtin_shufflevector(upper, upper, 0, 1), Double2);
 }
 
+/** The taps after the last whole group of four, one at a time, in the order both kernels share. */
+inline void TailProducts(const float* x, const float* row0, const float* row1, int k, int taps,
+                         double tail[4]) noexcept
+{
+    for (; k < taps; ++k)
+    {
+        tail[0] += double(x[2 * k] * row0[k]);
+        tail[1] += double(x[2 * k] * row1[k]);
+        tail[2] += double(x[2 * k + 1] * row0[k]);
+        tail[3] += double(x[2 * k + 1] * row1[k]);
+    }
+}
+} // namespace
+
+namespace ResamplerKernels
+{
+
 // Both channels of interleaved stereo against two adjacent rows in one pass over the input:
 // out = { left·row0, left·row1, right·row0, right·row1 }. Four taps at a time: float products,
 // widened and summed in double.
@@ -87,20 +107,91 @@ void DotStereoTwoRows(const float* x, const float* row0, const float* row1, int 
         Accumulate(right * c1, r1a, r1b);
     }
     double tail[4] = { 0.0, 0.0, 0.0, 0.0 };
-    for (; k < taps; ++k)
-    {
-        tail[0] += double(x[2 * k] * row0[k]);
-        tail[1] += double(x[2 * k] * row1[k]);
-        tail[2] += double(x[2 * k + 1] * row0[k]);
-        tail[3] += double(x[2 * k + 1] * row1[k]);
-    }
+    TailProducts(x, row0, row1, k, taps, tail);
     const Double2 l0 = l0a + l0b, l1 = l1a + l1b, r0 = r0a + r0b, r1 = r1a + r1b;
     out[0] = (l0[0] + l0[1]) + tail[0];
     out[1] = (l1[0] + l1[1]) + tail[1];
     out[2] = (r0[0] + r0[1]) + tail[2];
     out[3] = (r1[0] + r1[1]) + tail[3];
 }
+
+// DotStereoTwoRows with AVX2 (call it only when Avx2Available()), eight taps at a time. Each of the four double lanes
+// of a sum adds the same products in the same order as one lane of the pairs above (lanes 0-1 as the "a" pair, 2-3 as
+// the "b" pair), and the sums are closed in the same order, so the result is the same bit for bit. No fused
+// multiply-add: the target enables AVX2 only.
+__attribute__((target("avx2"))) void DotStereoTwoRowsAvx2(const float* x, const float* row0, const float* row1,
+                                                          int taps, double out[4]) noexcept
+{
+    __m256d l0 = _mm256_setzero_pd(), l1 = _mm256_setzero_pd(), r0 = _mm256_setzero_pd(), r1 = _mm256_setzero_pd();
+    const auto accumulate = [](__m256 products, __m256d & sum) __attribute__((target("avx2"), always_inline))
+    {
+        sum = _mm256_add_pd(sum, _mm256_cvtps_pd(_mm256_castps256_ps128(products)));
+        sum = _mm256_add_pd(sum, _mm256_cvtps_pd(_mm256_extractf128_ps(products, 1)));
+    };
+    int k = 0;
+    for (; k + 8 <= taps; k += 8)
+    {
+        const __m256 first = _mm256_loadu_ps(x + 2 * k);      // L R of taps k .. k + 3
+        const __m256 second = _mm256_loadu_ps(x + 2 * k + 8); // ... of taps k + 4 .. k + 7
+        // Per 128-bit half: L of k, k+1, k+4, k+5 | L of k+2, k+3, k+6, k+7; then back in tap order.
+        const __m256 leftMixed = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 rightMixed = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 left =
+            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(leftMixed), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m256 right =
+            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(rightMixed), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m256 c0 = _mm256_loadu_ps(row0 + k);
+        const __m256 c1 = _mm256_loadu_ps(row1 + k);
+        // Taps k .. k + 3 go in before k + 4 .. k + 7, as two steps of the four-tap loop.
+        accumulate(_mm256_mul_ps(left, c0), l0);
+        accumulate(_mm256_mul_ps(left, c1), l1);
+        accumulate(_mm256_mul_ps(right, c0), r0);
+        accumulate(_mm256_mul_ps(right, c1), r1);
+    }
+    for (; k + 4 <= taps; k += 4)
+    {
+        const __m128 first = _mm_loadu_ps(x + 2 * k);
+        const __m128 second = _mm_loadu_ps(x + 2 * k + 4);
+        const __m128 left = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 c0 = _mm_loadu_ps(row0 + k);
+        const __m128 c1 = _mm_loadu_ps(row1 + k);
+        l0 = _mm256_add_pd(l0, _mm256_cvtps_pd(_mm_mul_ps(left, c0)));
+        l1 = _mm256_add_pd(l1, _mm256_cvtps_pd(_mm_mul_ps(left, c1)));
+        r0 = _mm256_add_pd(r0, _mm256_cvtps_pd(_mm_mul_ps(right, c0)));
+        r1 = _mm256_add_pd(r1, _mm256_cvtps_pd(_mm_mul_ps(right, c1)));
+    }
+    double tail[4] = { 0.0, 0.0, 0.0, 0.0 };
+    TailProducts(x, row0, row1, k, taps, tail);
+    // (a + b) per pair, then the pair's two lanes: lanes (0 + 2) + (1 + 3).
+    const auto close = [](__m256d sum, double rest) __attribute__((target("avx2"), always_inline))
+    {
+        alignas(32) double lanes[4];
+        _mm256_store_pd(lanes, sum);
+        return ((lanes[0] + lanes[2]) + (lanes[1] + lanes[3])) + rest;
+    };
+    out[0] = close(l0, tail[0]);
+    out[1] = close(l1, tail[1]);
+    out[2] = close(r0, tail[2]);
+    out[3] = close(r1, tail[3]);
+}
+
+bool Avx2Available() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+} // namespace ResamplerKernels
+
+namespace
+{
+/** Whether this CPU runs DotStereoTwoRowsAvx2; decided once when the library loads. */
+const bool kHasAvx2 = ResamplerKernels::Avx2Available();
 } // namespace
+
+using ResamplerKernels::DotStereoTwoRows;
+using ResamplerKernels::DotStereoTwoRowsAvx2;
 
 OutputResampler::OutputResampler()
 {
@@ -331,7 +422,10 @@ void OutputResampler::Interpolate(const float* input, float* output, int channel
     if (channels == 2)
     {
         double y[4];
-        DotStereoTwoRows(x, row0, row1, taps, y);
+        if (kHasAvx2)
+            DotStereoTwoRowsAvx2(x, row0, row1, taps, y);
+        else
+            DotStereoTwoRows(x, row0, row1, taps, y);
         output[0] = static_cast<float>(y[0] + (y[1] - y[0]) * (c - h));
         output[1] = static_cast<float>(y[2] + (y[3] - y[2]) * (c - h));
         return;

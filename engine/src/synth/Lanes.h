@@ -14,7 +14,9 @@
  * The helpers are compiled for AVX2 only, and only inside functions that carry
  * FENMAR_LANES_KERNEL; callers check Lanes::Available() first and use the scalar code otherwise.
  * FMA is deliberately not enabled: a fused multiply-add would round differently from the scalar
- * code's separate multiply and add.
+ * code's separate multiply and add. For the same reason the few double-precision steps (the
+ * operator filter) are separate IEEE multiplies and adds, which round lane by lane exactly as
+ * the scalar code's do.
  */
 
 /** Marks a function compiled for AVX2 (call it only when Lanes::Available()). */

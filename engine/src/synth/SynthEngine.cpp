@@ -27,7 +27,6 @@ SynthEngine::SynthEngine() noexcept : mLanesAvailable(Lanes::Available())
         SynthVoice& voice = mVoices[v];
         mEnvelopes.AttachVoice(v, &voice.mEnvelopes);
         mOperators.AttachVoice(v, &voice.mOperators, &voice.mEnvelopes);
-        mOperatorVoices[v] = &voice.mOperators;
     }
     ApplyLayout();
     ResetVoices(false);

@@ -203,18 +203,26 @@ private:
     void UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t offset) noexcept;
     /** Marks the phase increments stale when an operator's frequency word, detune or pitch-envelope bypass changed. */
     void WatchOperatorPitchSettings() noexcept;
-    /** Step 6: the operator envelopes of every voice with activity (lanes: and their outputs for the kernel). */
-    void AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept;
+    /**
+     * Step 6: the operator envelopes of every voice with activity (lanes: and their outputs for
+     * the kernel). Answers the bits of the rendered voices whose operators sound after it.
+     */
+    uint32_t AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept;
     /** Step 8 with OperatorBank's scalar code, voice by voice; phases step by the cached increments. */
     void MixScalar(int32_t& left, int32_t& right) noexcept;
 
     // Rendering with the voice kernel (SynthEngineLanes.cpp)
     /** Whether this sample renders with the voice kernel (AVX2, no bypassed operator, not reference rendering). */
     bool UseLanes() const noexcept;
-    /** Step 8 with the voice kernel, eight voices at a time. */
-    void MixLanes(int32_t& left, int32_t& right) noexcept;
-    /** Copies phases, increments and feedback pairs of all voices into the kernel state. */
+    /** Step 8 with the voice kernel, eight voices at a time; `sounding` as AdvanceVoiceEnvelopes answered it. */
+    void MixLanes(uint32_t sounding, int32_t& left, int32_t& right) noexcept;
+    /** Copies phases, increments, feedback pairs and operator filters of all voices into the kernel state. */
     void LoadLaneState() noexcept;
+    /**
+     * While the kernel state is loaded: brings the setters' changes to the voice records' filters
+     * (cleared states, new coefficients) into it.
+     */
+    void FollowFilterChanges() noexcept;
     /** Writes the kernel state back into the voice records, where the note and reset code reads it. */
     void SyncVoiceState() noexcept;
     /**
@@ -307,13 +315,12 @@ private:
     const bool mLanesAvailable;
     bool mReferenceRendering = false; ///< no kernel, no envelope skip (tests, benchmarks)
     bool mRenderingLanes = false;     ///< the path of the last sample
-    bool mLaneStateLoaded = false;    ///< mLaneState holds the live phases and feedback pairs
+    bool mLaneStateLoaded = false;    ///< mLaneState holds the live phases, feedback pairs and filter states
     bool mIncrementsStale = true;
     int32_t mLanePanStep = -1; ///< pan step and unison count the lane pan offsets were made for
     int32_t mLanePanCount = 0;
     LanePlan mLanePlan;
     LaneState mLaneState;
-    std::array<OperatorVoice*, kVoiceCount> mOperatorVoices {};
 };
 
 } // namespace Ostrand::FenmarSynth

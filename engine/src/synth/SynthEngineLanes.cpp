@@ -39,14 +39,51 @@ void SynthEngine::LoadLaneState() noexcept
             mLaneState.mIncrement[k][v] = op.mIncrement;
             mLaneState.mSelfFeedback[k][0][v] = op.mSelfFeedback[0];
             mLaneState.mSelfFeedback[k][1][v] = op.mSelfFeedback[1];
+            mLaneState.mFilterS1[k][v] = op.mFilterS1;
+            mLaneState.mFilterS2[k][v] = op.mFilterS2;
+            mLaneState.mFilterH[k][v] = op.mFilterH;
+            mLaneState.mFilterR[k][v] = op.mFilterR;
+            mLaneState.mFilterG[k][v] = op.mFilterG;
         }
         mLaneState.mFeedback[0][v] = voice.mFeedback[0];
         mLaneState.mFeedback[1][v] = voice.mFeedback[1];
     }
     for (bool& zero : mLaneState.mSelfFeedbackZero)
         zero = false;
+    // The records are current: what the setters did to them is in the copy already.
+    (void)mOperators.TakeFilterChanges();
     mLaneStateLoaded = true;
     mIncrementsStale = true;
+}
+
+void SynthEngine::FollowFilterChanges() noexcept
+{
+    const uint32_t changes = mOperators.TakeFilterChanges();
+    if (changes == 0)
+        return;
+    for (int32_t k = 0; k < kOperatorCount; ++k)
+    {
+        if ((changes & (1u << k)) == 0)
+            continue;
+        for (int32_t v = 0; v < kVoiceCount; ++v)
+        {
+            mLaneState.mFilterS1[k][v] = 0.0;
+            mLaneState.mFilterS2[k][v] = 0.0;
+        }
+    }
+    if ((changes & OperatorBank::kFilterCoefficientsChanged) != 0)
+    {
+        for (int32_t v = 0; v < kVoiceCount; ++v)
+        {
+            for (int32_t k = 0; k < kOperatorCount; ++k)
+            {
+                const VoiceOperator& op = mVoices[v].mOperators.mOperators[k];
+                mLaneState.mFilterH[k][v] = op.mFilterH;
+                mLaneState.mFilterR[k][v] = op.mFilterR;
+                mLaneState.mFilterG[k][v] = op.mFilterG;
+            }
+        }
+    }
 }
 
 void SynthEngine::SyncVoiceState() noexcept
@@ -59,6 +96,8 @@ void SynthEngine::SyncVoiceState() noexcept
     mIncrementsStale = true;
     if (!mLaneStateLoaded)
         return;
+    // A filter cleared since the last sample must not get its old state back from the copy.
+    FollowFilterChanges();
     for (int32_t v = 0; v < kVoiceCount; ++v)
     {
         OperatorVoice& voice = mVoices[v].mOperators;
@@ -69,6 +108,8 @@ void SynthEngine::SyncVoiceState() noexcept
             op.mIncrement = mLaneState.mIncrement[k][v];
             op.mSelfFeedback[0] = mLaneState.mSelfFeedback[k][0][v];
             op.mSelfFeedback[1] = mLaneState.mSelfFeedback[k][1][v];
+            op.mFilterS1 = mLaneState.mFilterS1[k][v];
+            op.mFilterS2 = mLaneState.mFilterS2[k][v];
         }
         voice.mFeedback[0] = mLaneState.mFeedback[0][v];
         voice.mFeedback[1] = mLaneState.mFeedback[1][v];
@@ -131,10 +172,12 @@ void SynthEngine::BuildLanePlan() noexcept
     mLanePlan.mMantissas = VoiceLanes::MantissaTable();
 }
 
-void SynthEngine::MixLanes(int32_t& left, int32_t& right) noexcept
+void SynthEngine::MixLanes(uint32_t sounding, int32_t& left, int32_t& right) noexcept
 {
     if (!mLaneStateLoaded)
         LoadLaneState();
+    else
+        FollowFilterChanges();
     if (mIncrementsStale)
         RefreshIncrements();
     const int32_t rendered = RenderedVoiceCount();
@@ -147,41 +190,17 @@ void SynthEngine::MixLanes(int32_t& left, int32_t& right) noexcept
         mLanePanCount = n;
     }
 
-    // The kernel runs the blocks of eight that hold a sounding voice; every lane of those blocks
-    // gets its sounding mark.
-    uint32_t blocksToRender = 0;
-    for (uint32_t active = RenderedActiveVoices(); active != 0; active &= active - 1)
-    {
-        const int32_t v = __builtin_ctz(active);
-        if ((mVoices[v].mActivity & kVoiceSounding) != 0)
-            blocksToRender |= 1u << (v / VoiceLanes::kWidth);
-    }
-    if (blocksToRender != 0)
+    // The kernel runs the voices whose operators sound.
+    if (sounding != 0)
     {
         BuildLanePlan();
-        int32_t firsts[kVoiceCount / VoiceLanes::kWidth];
-        int32_t blocks = 0;
-        for (int32_t block = 0; block < kVoiceCount / VoiceLanes::kWidth; ++block)
+        for (uint32_t fell = VoiceLanes::Render(mLanePlan, mLaneState, sounding, rendered, left, right); fell != 0;
+             fell &= fell - 1)
         {
-            if ((blocksToRender & (1u << block)) == 0)
-                continue;
-            const int32_t first = block * VoiceLanes::kWidth;
-            firsts[blocks++] = first;
-            for (int32_t v = first; v < first + VoiceLanes::kWidth; ++v)
-                mLaneState.mSounding[v] = (mVoices[v].mActivity & kVoiceSounding) != 0 ? -1 : 0;
-        }
-        VoiceLanes::Render(mLanePlan, mLaneState, firsts, blocks, rendered, mOperatorVoices.data(), left, right);
-        for (int32_t b = 0; b < blocks; ++b)
-        {
-            for (int32_t v = firsts[b]; v < firsts[b] + VoiceLanes::kWidth; ++v)
-            {
-                if (mLaneState.mSounding[v] == 0 && (mVoices[v].mActivity & kVoiceSounding) != 0)
-                {
-                    mVoices[v].mActivity &= ~kVoiceSounding;
-                    if (mVoices[v].mActivity == 0)
-                        mActiveVoices &= ~(1u << v);
-                }
-            }
+            const int32_t v = __builtin_ctz(fell);
+            mVoices[v].mActivity &= ~kVoiceSounding;
+            if (mVoices[v].mActivity == 0)
+                mActiveVoices &= ~(1u << v);
         }
         // Without self-feedback the pairs run out to 0 in two samples; then they can rest (and
         // stay 0 while they rest).

@@ -86,7 +86,7 @@ void SynthEngine::RenderSample(float out[2]) noexcept
     }
 
     // 6. Operator envelopes of every voice with activity.
-    AdvanceVoiceEnvelopes(tempoFactor, lanes);
+    const uint32_t sounding = AdvanceVoiceEnvelopes(tempoFactor, lanes);
 
     // 7. Amplitude-modulation smoothing.
     mOperators.SetAmAttenuation(mLfos.StepAmSmoothing());
@@ -95,7 +95,7 @@ void SynthEngine::RenderSample(float out[2]) noexcept
     int32_t left = 0;
     int32_t right = 0;
     if (lanes)
-        MixLanes(left, right);
+        MixLanes(sounding, left, right);
     else
         MixScalar(left, right);
     // The integer sum is exact (at most 32 * 2^16), so one scaling gives the correctly rounded
@@ -104,8 +104,9 @@ void SynthEngine::RenderSample(float out[2]) noexcept
     out[1] = static_cast<float>(right) * OutputResolution::kScale;
 }
 
-void SynthEngine::AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept
+uint32_t SynthEngine::AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept
 {
+    uint32_t sounding = 0;
     // Resting is defined for classic envelopes; reference rendering steps every envelope.
     bool mayRest = !mReferenceRendering;
     for (int32_t k = 0; k < kOperatorCount; ++k)
@@ -135,7 +136,10 @@ void SynthEngine::AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept
             }
             // Still resting: skipped, and its envelope outputs in the lane state stay valid.
             if (sentinelHolds || (v != sentinel && ClassicEnvelopesHolding(voice.mEnvelopes)))
+            {
+                sounding |= static_cast<uint32_t>((voice.mActivity & kVoiceSounding) != 0) << v;
                 continue;
+            }
         }
         voice.mEnvelopesResting = mayRest && ClassicEnvelopesAtRest(voice.mEnvelopes) ? 1 : 0;
         if (voice.mEnvelopesResting == 0)
@@ -153,7 +157,9 @@ void SynthEngine::AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept
                 mLaneState.mStage[k][v] = mEnvelopes.OperatorStageWord(voice.mEnvelopes, k);
             }
         }
+        sounding |= static_cast<uint32_t>((voice.mActivity & kVoiceSounding) != 0) << v;
     }
+    return sounding;
 }
 
 void SynthEngine::MixScalar(int32_t& left, int32_t& right) noexcept

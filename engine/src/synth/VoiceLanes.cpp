@@ -3,7 +3,6 @@
 #include "synth/VoiceLanes.h"
 
 #include "operators/AlgorithmCompiler.h"
-#include "operators/OperatorFilter.h"
 #include "synth/Lanes.h"
 #include "tables/ExpTable.h"
 
@@ -35,6 +34,51 @@ FENMAR_LANES_INLINE I32 ReduceResolution(I32 x)
     return x & -ShiftLeft(Splat(1), dropped);
 }
 
+/**
+ * Four lanes (voices at..at+3) of one sample through operator k's filter, step for step as
+ * OperatorFilter::Process: the same multiplies and adds in the same order, the same clamp and
+ * truncation. Inactive lanes keep their input and their filter state.
+ */
+FENMAR_LANES_INLINE __m128i FilterFour(LaneState& state, int32_t k, int32_t at, int32_t mode, __m128i active,
+                                       __m128i input)
+{
+    const __m256d h = _mm256_loadu_pd(&state.mFilterH[k][at]);
+    const __m256d s1 = _mm256_loadu_pd(&state.mFilterS1[k][at]);
+    const __m256d s2 = _mm256_loadu_pd(&state.mFilterS2[k][at]);
+    const __m256d r = _mm256_loadu_pd(&state.mFilterR[k][at]);
+    const __m256d g = _mm256_loadu_pd(&state.mFilterG[k][at]);
+    const __m256d on = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(active));
+
+    const __m256d x = _mm256_cvtepi32_pd(input);
+    const __m256d hp = _mm256_mul_pd(_mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(_mm256_add_pd(r, h), s1)), s2), g);
+    const __m256d t1 = _mm256_mul_pd(h, hp);
+    const __m256d bp = _mm256_add_pd(s1, t1);
+    _mm256_storeu_pd(&state.mFilterS1[k][at], _mm256_blendv_pd(s1, _mm256_add_pd(t1, bp), on));
+    const __m256d t2 = _mm256_mul_pd(h, bp);
+    const __m256d lp = _mm256_add_pd(s2, t2);
+    _mm256_storeu_pd(&state.mFilterS2[k][at], _mm256_blendv_pd(s2, _mm256_add_pd(lp, t2), on));
+
+    const __m256d out = mode == 1 ? lp : (mode == 2 ? bp : hp);
+    // std::clamp(out, low, high): low when out < low, else high when high < out, else out (a NaN
+    // passes through and truncates as in the scalar code).
+    const __m256d low = _mm256_set1_pd(-32768.0);
+    const __m256d high = _mm256_set1_pd(32767.0);
+    const __m256d upper = _mm256_blendv_pd(out, high, _mm256_cmp_pd(high, out, _CMP_LT_OQ));
+    const __m256d clamped = _mm256_blendv_pd(upper, low, _mm256_cmp_pd(out, low, _CMP_LT_OQ));
+    return _mm_blendv_epi8(input, _mm256_cvttpd_epi32(clamped), active);
+}
+
+/** Eight lanes of one sample through operator k's filter (see FilterFour). */
+FENMAR_LANES_INLINE I32 Filter(LaneState& state, int32_t k, int32_t first, int32_t mode, I32 active, I32 input)
+{
+    const __m256i a = (__m256i)active;
+    const __m256i in = (__m256i)input;
+    const __m128i low = FilterFour(state, k, first, mode, _mm256_castsi256_si128(a), _mm256_castsi256_si128(in));
+    const __m128i high = FilterFour(state, k, first + 4, mode, _mm256_extracti128_si256(a, 1),
+                                    _mm256_extracti128_si256(in, 1));
+    return (I32)_mm256_set_m128i(high, low);
+}
+
 /** Shifts a feedback pair in the active lanes: second = first, first = value. */
 FENMAR_LANES_INLINE void ShiftPair(I32 active, I32& first, I32& second, I32 value)
 {
@@ -43,6 +87,7 @@ FENMAR_LANES_INLINE void ShiftPair(I32 active, I32& first, I32& second, I32 valu
 }
 
 static_assert(VoiceLanes::kWidth == kWidth);
+static_assert(VoiceLanes::kMaxBlocks * kWidth == LaneState::kVoices);
 
 } // namespace
 
@@ -64,11 +109,12 @@ struct Chain
     I32 mFeedback1;
 };
 
-FENMAR_LANES_INLINE void Begin(Chain& ch, const LaneState& state, int32_t first, int32_t rendered)
+FENMAR_LANES_INLINE void Begin(Chain& ch, const LaneState& state, int32_t first, uint32_t sounding, int32_t rendered)
 {
     const I32 lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const I32 laneBit = { 1, 2, 4, 8, 16, 32, 64, 128 };
     ch.mFirst = first;
-    ch.mActive = Load(&state.mSounding[first]) & ((lane + first) < rendered);
+    ch.mActive = ((Splat(static_cast<int32_t>((sounding >> first) & 0xFFu)) & laneBit) != 0) & ((lane + first) < rendered);
     ch.mPanOffset = Load(&state.mPanOffset[first]);
     ch.mSum = Splat(0);
     ch.mPrevious = Splat(0);
@@ -80,8 +126,7 @@ FENMAR_LANES_INLINE void Begin(Chain& ch, const LaneState& state, int32_t first,
 }
 
 /** Operator k (index 0..5) of one block: one step of OperatorBank::RenderOperators per lane. */
-FENMAR_LANES_INLINE void Step(Chain& ch, const LanePlan& plan, int32_t k, LaneState& state,
-                              OperatorVoice* const* voices)
+FENMAR_LANES_INLINE void Step(Chain& ch, const LanePlan& plan, int32_t k, LaneState& state)
 {
     const LaneOperator& op = plan.mOperators[k];
     const int32_t first = ch.mFirst;
@@ -144,17 +189,7 @@ FENMAR_LANES_INLINE void Step(Chain& ch, const LanePlan& plan, int32_t k, LaneSt
 
     if (op.mFilterMode != 0)
     {
-        // The filter runs in double precision on each voice's own state, lane by lane.
-        alignas(32) int32_t values[kWidth];
-        alignas(32) int32_t on[kWidth];
-        Store(values, y);
-        Store(on, ch.mActive);
-        for (int32_t i = 0; i < kWidth; ++i)
-        {
-            if (on[i] != 0)
-                values[i] = OperatorFilter::Process(voices[first + i]->mOperators[k], values[i], op.mFilterMode);
-        }
-        y = Load(values);
+        y = Filter(state, k, first, op.mFilterMode, ch.mActive, y);
         // A ringing filter keeps the voice alive (the marks are set, not added).
         ch.mActivity |= Select(y != 0, Splat(carrier ? 2 : 4), Splat(0));
     }
@@ -185,7 +220,8 @@ FENMAR_LANES_INLINE void Step(Chain& ch, const LanePlan& plan, int32_t k, LaneSt
     ch.mSum = carried + ((c & kAlgAddToSum) != 0 ? y : Splat(0));
 }
 
-FENMAR_LANES_INLINE void Finish(Chain& ch, const LanePlan& plan, LaneState& state, int32_t& left, int32_t& right)
+/** Ends one block's sample; answers the bits (voice numbers) of its voices that fell silent. */
+FENMAR_LANES_INLINE uint32_t Finish(Chain& ch, const LanePlan& plan, LaneState& state, I32& left, I32& right)
 {
     const int32_t first = ch.mFirst;
     if (plan.mNoFeedback != 0)
@@ -195,7 +231,7 @@ FENMAR_LANES_INLINE void Finish(Chain& ch, const LanePlan& plan, LaneState& stat
 
     // Voices whose operators fell silent stop sounding.
     const I32 silent = ch.mActive & ((ch.mActivity & 2) == 0);
-    Store(&state.mSounding[first], Select(silent, Splat(0), Load(&state.mSounding[first])));
+    const uint32_t fell = static_cast<uint32_t>(_mm256_movemask_ps((__m256)silent)) << first;
 
     I32 l = Min(Max(ch.mLeft, Splat(-65536)), Splat(65535));
     I32 r = Min(Max(ch.mRight, Splat(-65536)), Splat(65535));
@@ -204,8 +240,9 @@ FENMAR_LANES_INLINE void Finish(Chain& ch, const LanePlan& plan, LaneState& stat
         l = ReduceResolution(l);
         r = ReduceResolution(r);
     }
-    left += Sum(l & ch.mActive);
-    right += Sum(r & ch.mActive);
+    left += l & ch.mActive;
+    right += r & ch.mActive;
+    return fell;
 }
 
 /**
@@ -213,47 +250,54 @@ FENMAR_LANES_INLINE void Finish(Chain& ch, const LanePlan& plan, LaneState& stat
  * the blocks' independent table-lookup chains overlap instead of waiting on one another.
  */
 template <int32_t B>
-FENMAR_LANES_INLINE void RenderChains(const LanePlan& plan, LaneState& state, const int32_t* firsts, int32_t rendered,
-                                      OperatorVoice* const* voices, int32_t& left, int32_t& right)
+FENMAR_LANES_INLINE uint32_t RenderChains(const LanePlan& plan, LaneState& state, const int32_t* firsts,
+                                          uint32_t sounding, int32_t rendered, int32_t& left, int32_t& right)
 {
     Chain chains[B];
     for (int32_t b = 0; b < B; ++b)
-        Begin(chains[b], state, firsts[b], rendered);
+        Begin(chains[b], state, firsts[b], sounding, rendered);
     for (int32_t k = kOperatorCount - 1; k >= 0; --k)
     {
         for (int32_t b = 0; b < B; ++b)
-            Step(chains[b], plan, k, state, voices);
+            Step(chains[b], plan, k, state);
     }
+    // The blocks' mixes add up lane by lane, then across the lanes once (integer sums: the
+    // order does not matter).
+    uint32_t fell = 0;
+    I32 mixLeft = Splat(0);
+    I32 mixRight = Splat(0);
     for (int32_t b = 0; b < B; ++b)
-        Finish(chains[b], plan, state, left, right);
+        fell |= Finish(chains[b], plan, state, mixLeft, mixRight);
+    left += Sum(mixLeft);
+    right += Sum(mixRight);
+    return fell;
 }
 
 } // namespace
 
-FENMAR_LANES_KERNEL void VoiceLanes::Render(const LanePlan& plan, LaneState& state, const int32_t* firstVoices,
-                                            int32_t blocks, int32_t rendered, OperatorVoice* const* voices,
-                                            int32_t& left, int32_t& right) noexcept
+FENMAR_LANES_KERNEL uint32_t VoiceLanes::Render(const LanePlan& plan, LaneState& state, uint32_t sounding,
+                                                int32_t rendered, int32_t& left, int32_t& right) noexcept
 {
-    while (blocks > 0)
+    // The blocks of eight that hold a sounding voice.
+    int32_t firsts[kMaxBlocks];
+    int32_t blocks = 0;
+    for (int32_t first = 0; first < LaneState::kVoices; first += kWidth)
     {
-        const int32_t now = blocks < kMaxBlocks ? blocks : kMaxBlocks;
-        switch (now)
-        {
-        case 1:
-            RenderChains<1>(plan, state, firstVoices, rendered, voices, left, right);
-            break;
-        case 2:
-            RenderChains<2>(plan, state, firstVoices, rendered, voices, left, right);
-            break;
-        case 3:
-            RenderChains<3>(plan, state, firstVoices, rendered, voices, left, right);
-            break;
-        default:
-            RenderChains<4>(plan, state, firstVoices, rendered, voices, left, right);
-            break;
-        }
-        firstVoices += now;
-        blocks -= now;
+        if (((sounding >> first) & 0xFFu) != 0)
+            firsts[blocks++] = first;
+    }
+    switch (blocks)
+    {
+    case 0:
+        return 0;
+    case 1:
+        return RenderChains<1>(plan, state, firsts, sounding, rendered, left, right);
+    case 2:
+        return RenderChains<2>(plan, state, firsts, sounding, rendered, left, right);
+    case 3:
+        return RenderChains<3>(plan, state, firsts, sounding, rendered, left, right);
+    default:
+        return RenderChains<4>(plan, state, firsts, sounding, rendered, left, right);
     }
 }
 

@@ -15,9 +15,10 @@
  * scalar code.
  *
  * The kernel works on a structure-of-arrays copy of the per-voice numbers it reads and writes
- * (phases, increments, feedback pairs, and this sample's envelope outputs and stages); the synth
- * engine keeps that copy and writes it back into the voice records whenever other code needs them.
- * Filters stay in the voice records: a filtered operator runs OperatorFilter lane by lane.
+ * (phases, increments, feedback pairs, filter states and coefficients, and this sample's envelope
+ * outputs and stages); the synth engine keeps that copy and writes it back into the voice records
+ * whenever other code needs them. The operator filter runs on all lanes at once, with the same
+ * double-precision steps as OperatorFilter::Process.
  *
  * Audio thread only; Render needs Lanes::Available().
  */
@@ -64,8 +65,12 @@ struct LaneState
     /** This sample's envelope output and stage word of each operator (sounding voices only). */
     int32_t mEnvelope[kOperatorCount][kVoices] {};
     int32_t mStage[kOperatorCount][kVoices] {};
-    /** -1 for a voice whose operators sound (activity bit 1); the kernel clears voices that fall silent. */
-    int32_t mSounding[kVoices] {};
+    /** Operator filters: the state (the kernel's own) and copies of the voice records' coefficients. */
+    double mFilterS1[kOperatorCount][kVoices] {};
+    double mFilterS2[kOperatorCount][kVoices] {};
+    double mFilterH[kOperatorCount][kVoices] {};
+    double mFilterR[kOperatorCount][kVoices] {};
+    double mFilterG[kOperatorCount][kVoices] {};
     /** The unison member's pan offset. */
     int32_t mPanOffset[kVoices] {};
     /** Operator k's self-feedback pairs are 0 in every voice. */
@@ -82,14 +87,13 @@ struct VoiceLanes
     static constexpr int32_t kMaxBlocks = 4;
 
     /**
-     * Renders `blocks` blocks of eight voices, block b being voices firstVoices[b] .. + 7 (voices
-     * at or past `rendered`, and those not sounding, are left alone), and adds their mix, after
-     * the output resolution step, to left and right. Voices that fall silent get 0 in
-     * LaneState::mSounding. Phases are not stepped here. voices[v] is voice v's operator record
-     * (its filters).
+     * Renders the voices whose bits are set in `sounding` (those whose operators sound; voices at
+     * or past `rendered` are left alone), in blocks of eight, and adds their mix, after the
+     * output resolution step, to left and right. Answers the bits of the voices that fell silent.
+     * Phases are not stepped here.
      */
-    static void Render(const LanePlan& plan, LaneState& state, const int32_t* firstVoices, int32_t blocks,
-                       int32_t rendered, OperatorVoice* const* voices, int32_t& left, int32_t& right) noexcept;
+    static uint32_t Render(const LanePlan& plan, LaneState& state, uint32_t sounding, int32_t rendered, int32_t& left,
+                           int32_t& right) noexcept;
 
     /** Steps the phases of voices 0 .. rendered - 1 by their increments. */
     static void AdvancePhases(LaneState& state, int32_t rendered) noexcept;
