@@ -14,6 +14,7 @@ PACKAGES=(
     libxcursor-dev libxext-dev libasound2-dev libcurl4-openssl-dev libgl-dev
     xvfb xauth zip unzip python3
     libpng-dev libjpeg-dev
+    clang libclang-rt-14-dev
 )
 
 missing=()

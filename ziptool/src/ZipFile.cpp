@@ -415,6 +415,9 @@ ZipFile& ZipFile::Parse(std::istream& in)
         mEntries.push_back(std::move(entry));
     }
 
+    // Stored members cannot hold more bytes than the archive: entries that share or overlap their
+    // local headers would make one small file read (and checksum) its data thousands of times.
+    uint64_t memberBytes = 0;
     for (const DirectoryEntry& entry : mEntries)
     {
         const uint64_t offset = entry.mLocalHeaderOffset;
@@ -434,6 +437,11 @@ ZipFile& ZipFile::Parse(std::istream& in)
         if (crc != entry.mCrc32 || compressed != entry.mCompressedSize || uncompressed != entry.mUncompressedSize ||
             method != entry.mCompressionMethod || name != entry.mFileName)
             ZIP_FAIL(LocalHeaderMessage(crc, compressed, uncompressed, method, name, entry));
+        memberBytes += kLocalHeaderSize + static_cast<uint64_t>(nameLength) + extraLength + entry.mCompressedSize;
+        if (memberBytes > reader.GetLength())
+            ZIP_FAIL("ZipFile is corrupted, its entries overlap: the members up to " + entry.mFileName + " take " +
+                     std::to_string(memberBytes) + " bytes of a " + std::to_string(reader.GetLength()) +
+                     "-byte archive");
         std::string data =
             reader.ReadAt(offset + kLocalHeaderSize + nameLength + extraLength, entry.mCompressedSize, "file data");
         // Corrupt data must not pass silently: the checksum is verified, not only compared.

@@ -420,3 +420,50 @@ TEST_F(ZipFileTest, EveryTruncationFailsInsteadOfLooping)
             EXPECT_FALSE(message.empty()) << length;
     }
 }
+
+TEST_F(ZipFileTest, EntriesSharingTheirDataAreRefusedBeforeTheirDataIsRead)
+{
+    // One stored member, then its central directory header repeated: every entry names the same
+    // local header and data. Read naively, a small archive checksums its data once per entry.
+    ZipFile one;
+    Add(one, "a", std::string(1000, 'x'));
+    const std::string single = Written(one);
+    const size_t central = single.find(std::string("PK\x01\x02", 4));
+    const size_t end = single.size() - 22;
+    const std::string header = single.substr(central, end - central);
+
+    struct Case
+    {
+        const char* what;
+        uint16_t copies;
+        std::string messageStart;
+    };
+    const Case cases[] = {
+        { "one entry", 1, "" },
+        { "two entries, one header", 2, "ZipFile is corrupted, its entries overlap: the members up to a take 2062 bytes" },
+        { "thousands of entries, one header", 5000, "ZipFile is corrupted, its entries overlap" },
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes = single.substr(0, central);
+        for (uint16_t i = 0; i < c.copies; ++i)
+            bytes += header;
+        std::string record = single.substr(end);
+        Put16(record, 8, c.copies);
+        Put16(record, 10, c.copies);
+        Put32(record, 12, static_cast<uint32_t>(header.size() * c.copies));
+        bytes += record;
+        ZipFile parsed;
+        const std::string message = ParseError(bytes, &parsed);
+        if (c.messageStart.empty())
+        {
+            EXPECT_EQ(message, "") << c.what;
+            EXPECT_EQ(parsed.mFiles.size(), 1u) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(message.rfind(c.messageStart, 0), 0u) << c.what << ": " << message;
+            EXPECT_TRUE(Logged("its entries overlap")) << c.what;
+        }
+    }
+}

@@ -99,7 +99,7 @@ private:
     std::mutex mAddMutex;
     std::array<std::unique_ptr<const ProcessorDescriptor>, kCapacity> mEntries;
     std::atomic<size_t> mCount { 0 };
-    const ProcessorDescriptor mDefault;
+    const ProcessorDescriptor mDefault {};
 };
 
 } // namespace Halvorn::WrapperLib
