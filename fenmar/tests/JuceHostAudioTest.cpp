@@ -76,49 +76,6 @@ std::ptrdiff_t Onset(const std::vector<float>& samples)
     return std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; }) - samples.begin();
 }
 
-/**
- * The fundamental frequency of a steady stretch by normalised autocorrelation: the first lag
- * whose correlation is a local peak within 10 % of the strongest one (an FM voice may carry
- * strong harmonics, which peak at fractions of the period but lower), refined by a parabola.
- */
-double Fundamental(const std::vector<float>& x, double rate)
-{
-    const size_t minLag = static_cast<size_t>(rate / 2000.0);
-    const size_t maxLag = static_cast<size_t>(rate / 50.0);
-    if (x.size() < 2 * maxLag + 2)
-        return 0.0;
-    const size_t window = x.size() - maxLag - 1;
-    std::vector<double> r(maxLag + 2, 0.0);
-    const auto energy = [&](size_t from)
-    {
-        double e = 0.0;
-        for (size_t i = 0; i < window; ++i)
-            e += double(x[from + i]) * x[from + i];
-        return e;
-    };
-    const double e0 = energy(0);
-    double best = 0.0;
-    for (size_t lag = minLag - 1; lag <= maxLag + 1; ++lag)
-    {
-        double sum = 0.0;
-        for (size_t i = 0; i < window; ++i)
-            sum += double(x[i]) * x[i + lag];
-        const double norm = std::sqrt(e0 * energy(lag));
-        r[lag] = norm > 0.0 ? sum / norm : 0.0;
-        if (lag >= minLag && lag <= maxLag)
-            best = std::max(best, r[lag]);
-    }
-    for (size_t lag = minLag; lag <= maxLag; ++lag)
-    {
-        if (r[lag] < 0.9 * best || r[lag] < r[lag - 1] || r[lag] < r[lag + 1])
-            continue;
-        const double denominator = r[lag - 1] - 2.0 * r[lag] + r[lag + 1];
-        const double shift = denominator != 0.0 ? 0.5 * (r[lag - 1] - r[lag + 1]) / denominator : 0.0;
-        return rate / (double(lag) + shift);
-    }
-    return 0.0;
-}
-
 /** Plays A4 from `offset` into a block, holds it 0.6 s and checks onset, level and pitch. */
 void PlayA4AndCheck(Vst3TestHost::Instance& instance, double rate, int block, int offset)
 {

@@ -1,9 +1,8 @@
 // A small VST2 host of the tests loads the built bundle's module and plays the instrument through
 // its VST2 entry: identity, parameters, a note, the chunk, and the chunk read by the VST3 side.
-#include <pluginterfaces/fst/fst.h>
-
 #include "BundleTestSupport.h"
 #include "TestMemoryStream.h"
+#include "Vst2TestHost.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -26,181 +25,15 @@ namespace
 
 using namespace Steinberg;
 
-constexpr int kBlock = 256;
 /** Parameters the state keeps that change the sound, with a value away from their default. */
 const std::map<std::string, float> kChanges = { { "Op 1 Freq Fine", 0.8f },
                                                 { "Unison Detune", 0.9f },
                                                 { "Mod Level", 0.95f } };
 
-/** What the host answers; one per test (the callback has no user pointer of its own). */
-struct HostAnswers
-{
-    intptr_t version = 2400;
-    std::map<std::string, intptr_t> canDo;
-    std::vector<int32_t> automated;
-
-    static HostAnswers*& Current()
-    {
-        static HostAnswers* current = nullptr;
-        return current;
-    }
-
-    static intptr_t Callback(AEffect*, int opcode, int index, intptr_t, void* ptr, float)
-    {
-        HostAnswers* host = Current();
-        if (host == nullptr)
-            return 0;
-        switch (opcode)
-        {
-        case audioMasterVersion:
-            return host->version;
-        case audioMasterCanDo:
-        {
-            const auto found = host->canDo.find(static_cast<const char*>(ptr));
-            return found != host->canDo.end() ? found->second : 0;
-        }
-        case audioMasterGetProductString:
-            std::strcpy(static_cast<char*>(ptr), "Fenmar Test Host");
-            return 1;
-        case audioMasterAutomate:
-            host->automated.push_back(index);
-            return 0;
-        default:
-            return 0;
-        }
-    }
-};
-
-/** One effect made by VSTPluginMain; closed when it goes. */
-class Effect
-{
-public:
-    explicit Effect(AEffect* effect) : mEffect(effect) {}
-    ~Effect()
-    {
-        if (mEffect != nullptr)
-            Dispatch(effClose);
-    }
-    Effect(const Effect&) = delete;
-    Effect& operator=(const Effect&) = delete;
-
-    AEffect* Get() const { return mEffect; }
-
-    intptr_t Dispatch(int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
-    }
-
-    std::string Text(int opcode, int index)
-    {
-        char buffer[256] = {};
-        Dispatch(opcode, index, 0, buffer);
-        return buffer;
-    }
-
-    int IndexOf(const std::string& name)
-    {
-        for (int i = 0; i < mEffect->numParams; ++i)
-            if (Text(effGetParamName, i) == name)
-                return i;
-        return -1;
-    }
-
-    bool Set(const std::string& name, float value)
-    {
-        const int index = IndexOf(name);
-        if (index < 0)
-            return false;
-        mEffect->setParameter(mEffect, index, value);
-        return true;
-    }
-
-    float Get(const std::string& name)
-    {
-        const int index = IndexOf(name);
-        return index < 0 ? -1.0f : mEffect->getParameter(mEffect, index);
-    }
-
-    void Prepare()
-    {
-        Dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-        Dispatch(effSetBlockSize, 0, kBlock);
-        Dispatch(effMainsChanged, 0, 1);
-    }
-
-    /** Renders one block with the given MIDI messages (at offset 0), both channels one after the other. */
-    std::vector<float> Render(std::vector<std::array<uint8_t, 3>> messages = {})
-    {
-        if (!messages.empty())
-        {
-            std::vector<VstMidiEvent> events(messages.size());
-            std::vector<char> storage(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
-            auto* list = reinterpret_cast<VstEvents*>(storage.data());
-            list->numEvents = static_cast<int>(events.size());
-            for (size_t i = 0; i < events.size(); ++i)
-            {
-                events[i].type = kVstMidiType;
-                events[i].byteSize = sizeof(VstMidiEvent);
-                std::copy(messages[i].begin(), messages[i].end(), events[i].midiData);
-                list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
-            }
-            Dispatch(effProcessEvents, 0, 0, list);
-        }
-        std::vector<float> left(kBlock, 1.0f), right(kBlock, 1.0f);
-        float* outputs[] = { left.data(), right.data() };
-        mEffect->processReplacing(mEffect, nullptr, outputs, kBlock);
-        left.insert(left.end(), right.begin(), right.end());
-        return left;
-    }
-
-    /** One middle C held for 12 blocks after 40 settling blocks, then released: 24 blocks. */
-    std::vector<float> RenderSettledNote()
-    {
-        for (int block = 0; block < 40; ++block)
-            Render();
-        std::vector<float> samples;
-        for (int block = 0; block < 24; ++block)
-        {
-            std::vector<std::array<uint8_t, 3>> messages;
-            if (block == 0)
-                messages.push_back({ 0x90, 60, 100 });
-            if (block == 12)
-                messages.push_back({ 0x80, 60, 0 });
-            const std::vector<float> rendered = Render(messages);
-            samples.insert(samples.end(), rendered.begin(), rendered.end());
-        }
-        return samples;
-    }
-
-    std::string Chunk()
-    {
-        void* data = nullptr;
-        const intptr_t size = Dispatch(effGetChunk, 0, 0, &data);
-        return size > 0 && data != nullptr ? std::string(static_cast<const char*>(data), static_cast<size_t>(size))
-                                           : std::string();
-    }
-
-private:
-    AEffect* mEffect;
-};
-
-float Loudest(const std::vector<float>& samples)
-{
-    float loudest = 0.0f;
-    for (float sample : samples)
-        loudest = std::max(loudest, std::abs(sample));
-    return loudest;
-}
-
-float LargestDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return INFINITY;
-    float largest = 0.0f;
-    for (size_t i = 0; i < a.size(); ++i)
-        largest = std::max(largest, std::abs(a[i] - b[i]));
-    return largest;
-}
+using HostAnswers = Testing::Vst2HostAnswers;
+using Effect = Testing::Vst2Effect;
+using Testing::LargestDifference;
+using Testing::Loudest;
 
 /** A big-endian 32-bit word, as VST2 bank files write them. */
 std::string BigEndian(uint32_t word)

@@ -104,7 +104,7 @@ std::vector<std::vector<float>> Vst3TestHost::Instance::Render(int frames)
                                             : juce::MidiMessage::noteOff(1, note.mNote),
                       note.mOffset);
     mQueued.clear();
-    mPlugin->processBlock(buffer, midi);
+    ProcessBlock(buffer, midi);
     std::vector<std::vector<float>> samples;
     for (int channel = 0; channel < mPlugin->getTotalNumOutputChannels(); ++channel)
         samples.emplace_back(buffer.getReadPointer(channel), buffer.getReadPointer(channel) + frames);
@@ -128,11 +128,62 @@ float Vst3TestHost::Instance::RenderBlock(int frames)
         juce::FloatVectorOperations::fill(buffer.getWritePointer(channel), 1.0f, frames);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
-    mPlugin->processBlock(buffer, midi);
+    ProcessBlock(buffer, midi);
     float largest = 0.0f;
     for (int channel = 0; channel < mPlugin->getTotalNumOutputChannels(); ++channel)
         largest = std::max(largest, buffer.getMagnitude(channel, 0, frames));
     return largest;
+}
+
+void Vst3TestHost::Instance::ProcessBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (mBeforeProcess)
+        mBeforeProcess();
+    mPlugin->processBlock(buffer, midi);
+    if (mAfterProcess)
+        mAfterProcess();
+}
+
+void Vst3TestHost::Instance::SetAroundProcess(std::function<void()> before, std::function<void()> after)
+{
+    mBeforeProcess = std::move(before);
+    mAfterProcess = std::move(after);
+}
+
+std::vector<int> Vst3TestHost::Instance::GetAutomatableParameterIndices() const
+{
+    std::vector<int> indices;
+    for (juce::AudioProcessorParameter* parameter : mPlugin->getParameters())
+        if (parameter->isAutomatable())
+            indices.push_back(parameter->getParameterIndex());
+    return indices;
+}
+
+std::string Vst3TestHost::Instance::GetParameterName(int index) const
+{
+    return mPlugin->getParameters()[index]->getName(1024).toStdString();
+}
+
+void Vst3TestHost::Instance::SetParameterAt(int index, float value)
+{
+    mPlugin->getParameters()[index]->setValue(value);
+}
+
+float Vst3TestHost::Instance::GetParameterAt(int index) const
+{
+    return mPlugin->getParameters()[index]->getValue();
+}
+
+std::string Vst3TestHost::Instance::GetStateInformation()
+{
+    juce::MemoryBlock block;
+    mPlugin->getStateInformation(block);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+void Vst3TestHost::Instance::SetStateInformation(const std::string& state)
+{
+    mPlugin->setStateInformation(state.data(), static_cast<int>(state.size()));
 }
 
 bool Vst3TestHost::Instance::SetParameter(const std::string& name, float value)
@@ -238,6 +289,44 @@ std::vector<float> RenderSettledNote(Vst3TestHost::Instance& instance, int frame
             samples.insert(samples.end(), channel.begin(), channel.end());
     }
     return samples;
+}
+
+double Fundamental(const std::vector<float>& x, double rate)
+{
+    const size_t minLag = static_cast<size_t>(rate / 2000.0);
+    const size_t maxLag = static_cast<size_t>(rate / 50.0);
+    if (x.size() < 2 * maxLag + 2)
+        return 0.0;
+    const size_t window = x.size() - maxLag - 1;
+    std::vector<double> r(maxLag + 2, 0.0);
+    const auto energy = [&](size_t from)
+    {
+        double e = 0.0;
+        for (size_t i = 0; i < window; ++i)
+            e += double(x[from + i]) * x[from + i];
+        return e;
+    };
+    const double e0 = energy(0);
+    double best = 0.0;
+    for (size_t lag = minLag - 1; lag <= maxLag + 1; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < window; ++i)
+            sum += double(x[i]) * x[i + lag];
+        const double norm = std::sqrt(e0 * energy(lag));
+        r[lag] = norm > 0.0 ? sum / norm : 0.0;
+        if (lag >= minLag && lag <= maxLag)
+            best = std::max(best, r[lag]);
+    }
+    for (size_t lag = minLag; lag <= maxLag; ++lag)
+    {
+        if (r[lag] < 0.9 * best || r[lag] < r[lag - 1] || r[lag] < r[lag + 1])
+            continue;
+        const double denominator = r[lag - 1] - 2.0 * r[lag] + r[lag + 1];
+        const double shift = denominator != 0.0 ? 0.5 * (r[lag - 1] - r[lag + 1]) / denominator : 0.0;
+        return rate / (double(lag) + shift);
+    }
+    return 0.0;
 }
 
 float LargestDifference(const std::vector<float>& a, const std::vector<float>& b)

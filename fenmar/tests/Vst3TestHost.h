@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 namespace juce
 {
 class AudioPluginInstance;
+template <typename> class AudioBuffer;
+class MidiBuffer;
 class ScopedJuceInitialiser_GUI;
 class VST3PluginFormat;
 } // namespace juce
@@ -109,6 +112,34 @@ public:
         /** The names of the parameters the host may automate, in the host's order. */
         std::vector<std::string> GetAutomatableParameterNames() const;
 
+        /** The host's indices of the parameters it may automate, in the host's order. Message thread. */
+        std::vector<int> GetAutomatableParameterIndices() const;
+
+        /** The name of the host's parameter at `index`. Message thread. */
+        std::string GetParameterName(int index) const;
+
+        /**
+         * Moves the host's parameter at `index` as an automation thread does (JUCE's setValue: the
+         * next block carries the value, the edit controller is told on the message thread). Any thread.
+         */
+        void SetParameterAt(int index, float value);
+
+        /** The value the host shows for its parameter at `index` (normalised). Any thread. */
+        float GetParameterAt(int index) const;
+
+        /** The host's saved state of the plug-in (JUCE's getStateInformation). Message thread. */
+        std::string GetStateInformation();
+
+        /** Hands a saved state to the plug-in (JUCE's setStateInformation). Message thread. */
+        void SetStateInformation(const std::string& state);
+
+        /**
+         * Calls `before` right before and `after` right after each processBlock of Render and
+         * RenderBlock (nothing else of the host's block runs in between); empty functions stop it.
+         * Call while no block is rendered.
+         */
+        void SetAroundProcess(std::function<void()> before, std::function<void()> after);
+
     private:
         struct QueuedNote
         {
@@ -117,8 +148,13 @@ public:
             int mOffset;
         };
 
+        /** processBlock between the calls of SetAroundProcess. */
+        void ProcessBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
         std::unique_ptr<juce::AudioPluginInstance> mPlugin;
         std::vector<QueuedNote> mQueued;
+        std::function<void()> mBeforeProcess;
+        std::function<void()> mAfterProcess;
     };
 
     Vst3TestHost();
@@ -144,6 +180,14 @@ private:
  * state finish their glide, so that two renders of one sound compare sample by sample.
  */
 std::vector<float> RenderSettledNote(Vst3TestHost::Instance& instance, int frames);
+
+/**
+ * The fundamental frequency of a steady stretch by normalised autocorrelation: the first lag
+ * whose correlation is a local peak within 10 % of the strongest one (an FM voice may carry
+ * strong harmonics, which peak at fractions of the period but lower), refined by a parabola;
+ * 0 when the stretch is shorter than two periods of 50 Hz.
+ */
+double Fundamental(const std::vector<float>& x, double rate);
 
 /** The largest sample difference of two renders; infinity when their lengths differ. */
 float LargestDifference(const std::vector<float>& a, const std::vector<float>& b);

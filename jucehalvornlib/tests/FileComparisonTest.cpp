@@ -134,6 +134,10 @@ TEST(FileComparison, FileThatCannotBeOpenedNeverMatches)
     WriteBinary(path, "");
     std::istringstream stream("");
 
+    // Once before the limit: the undefined-behaviour checker verifies a stream's dynamic type the
+    // first time it meets it, and that check needs a free descriptor of its own.
+    ASSERT_TRUE(std::ifstream(path).is_open());
+
     rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int probe = open("/dev/null", O_RDONLY);

@@ -51,6 +51,7 @@ VstParam::VstParam(uint32_t id, const ParamDescriptor& descriptor, ParamListener
     info.unitId = Steinberg::Vst::kRootUnitId;
     setNormalized(mDefaultNormalized);
     mValue.SetFloat(static_cast<float>(getNormalized()));
+    mHostValue.Store(mValue.GetFloat());
 }
 
 std::string VstParam::GetHostUnits(const std::string& units)
@@ -66,6 +67,7 @@ void VstParam::SetHostNormalizedValue(double value)
 {
     setNormalized(value);
     mValue.SetFloat(static_cast<float>(getNormalized()));
+    mHostValue.Store(mValue.GetFloat());
 }
 
 bool VstParam::setNormalized(Steinberg::Vst::ParamValue value)
@@ -172,6 +174,7 @@ void VstParam::SetName(const std::string& name)
 void VstParam::OnValueSet(const ParamValue& value, int origin)
 {
     const float normalized = value.GetFloat();
+    mHostValue.Store(normalized);
     if (origin == 0 || origin == 1)
         valueNormalized = normalized;
     else

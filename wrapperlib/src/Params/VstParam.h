@@ -6,6 +6,7 @@
 
 #include <public.sdk/source/vst/vstparameters.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -63,11 +64,36 @@ public:
 
     const MappingTools::MappingHolder& GetMapping() const { return mMapping; }
 
+    /**
+     * The current value as the host reads it back (getParamNormalized): kept beside the value by
+     * every store on the message thread, readable from any thread.
+     */
+    float GetHostValue() const { return mHostValue.Load(); }
+
 private:
+    /** A float any thread may read while the message thread stores it; copies as its value. */
+    class SharedFloat
+    {
+    public:
+        SharedFloat() = default;
+        SharedFloat(const SharedFloat& other) : mValue(other.Load()) {}
+        SharedFloat& operator=(const SharedFloat& other)
+        {
+            Store(other.Load());
+            return *this;
+        }
+        float Load() const { return mValue.load(std::memory_order_relaxed); }
+        void Store(float value) { mValue.store(value, std::memory_order_relaxed); }
+
+    private:
+        std::atomic<float> mValue { 0.0f };
+    };
+
     /** Number of items as the conversions count them. */
     int ItemCount() const { return static_cast<int>(mItems->Size()); }
 
     MappingTools::MappingHolder mMapping;
+    SharedFloat mHostValue;
 };
 
 } // namespace Halvorn::WrapperLib

@@ -52,6 +52,8 @@ constexpr const char* kStageViewKey = "__STATE__RESERVED__STAGE_VIEW";
 constexpr const char* kMidiConfigKey = "__STATE__RESERVED__MIDICONFIG";
 constexpr const char* kStateIdentity = "STATE";
 constexpr const char* kNoBrowserMessage = "The preset Browser Controller hasn't been created yet";
+/** How long setState waits for the message thread to apply a state before it returns anyway. */
+constexpr std::chrono::milliseconds kHostStateApplyWait { 10000 };
 constexpr const char* kAuWrapperHostName = "VST3-AU Wrapper";
 constexpr int32_t kLikedBrowserMode = 1;
 /** How long getState waits for the message thread to build the record. */
@@ -354,18 +356,23 @@ void BaseController::DeliverHostState(PresetData&& record)
     }
     // The record travels with the task: each state applies what it read, and the host's thread
     // never writes what the message thread reads.
+    // The host reads the parameter values back as soon as setState returns (getParamNormalized), so
+    // the host's thread waits for the apply on the message thread; on Linux that thread is not the
+    // host's, and a queued apply would leave the host showing the values from before the state.
     auto carried = std::make_shared<PresetData>(std::move(record));
-    if (!MessageThread::Post(WhileAlive(
-            [carried](BaseController& controller)
-            {
+    if (!MessageThread::RunOnMessageThreadAndWait(
+            WhileAlive(
+                [carried](BaseController& controller)
                 {
-                    std::lock_guard lock(controller.mHostStateMutex);
-                    controller.mHostStatePresetData = std::move(*carried);
-                }
-                controller.PostControllerMessage(BaseControllerMessageListener::eApplyHostState, 2, 0.0f);
-            })))
+                    {
+                        std::lock_guard lock(controller.mHostStateMutex);
+                        controller.mHostStatePresetData = std::move(*carried);
+                    }
+                    controller.PostControllerMessage(BaseControllerMessageListener::eApplyHostState, 2, 0.0f);
+                }),
+            kHostStateApplyWait))
     {
-        HLOG_ERROR("state", "The host state could not be handed to the message thread: it is not applied");
+        HLOG_ERROR("state", "The host state was not applied before setState returned: the host may show older values");
     }
 }
 

@@ -429,7 +429,8 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
     const VstParam* parameter = GetVstParamById(tag);
     if (parameter == nullptr)
         return 0.0;
-    return parameter->GetValue().GetFloat();
+    // Hosts read values from any thread while the message thread stores them: the shared copy.
+    return parameter->GetHostValue();
 }
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value)
@@ -453,7 +454,11 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
             return *midi;
 
         const std::optional<double> pending = FindPendingHostValue(tag);
-        const float current = pending ? static_cast<float>(*pending) : GetParamValue(tag);
+        const VstParam* hostParameter = GetVstParamById(tag);
+        // Read as getParamNormalized reads it: this may run on any of the host's threads.
+        const float current = pending            ? static_cast<float>(*pending)
+                              : hostParameter != nullptr ? hostParameter->GetHostValue()
+                                                         : GetParamValue(tag);
         if (current == static_cast<float>(value))
         {
             log->LogIfEnabled("parameters", CLog::kInfo, " setParamNormalized ", tag, "] IGNORED (equal value) ",
@@ -469,13 +474,14 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
         Vst::Parameter* kitParameter = getParameterObject(tag);
         if (kitParameter == nullptr)
             return kResultFalse;
-        kitParameter->setNormalized(value);
         const ParamValue newValue(static_cast<float>(value));
         if (!MustPostToMessageThread())
         {
+            kitParameter->setNormalized(value);
             SetParamValueNow(tag, newValue, kOriginHost, true);
             return kResultOk;
         }
+        // The parameter object is the message thread's: the posted apply stores the value in it.
         // Off the message thread the change is posted; until it runs the host reads back its value.
         uint64_t sequence = 0;
         {

@@ -1,6 +1,7 @@
 #include "presetmanager/PresetManager.h"
 
 #include "InstrumentCatalogue.h"
+#include "Preset/PresetFiles.h"
 #include "presetmanager/AsyncPresetLoader.h"
 #include "presetmanager/PresetParamWrapper.h"
 
@@ -27,6 +28,15 @@ PresetManager::PresetManager(IPresetManagerController* controller, IPresetParamW
         SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(*wrapperHost));
     ReadDesignModeFlags();
     mCurrentPreset.id.instrumentId = kThisInstrument;
+    // The sound of a fresh instance is this build's: its header is what a load of its own saved
+    // state makes it (this build's version stamped, the read's completions applied). Left without
+    // a version, that state would read back as older than any release and the upgrade steps meant
+    // for those would change its values; and the first save would differ from every later one.
+    if (GetPresetParamWrapper() != nullptr)
+    {
+        StampInstrumentVersions();
+        JuceHalvornLib::UpgradePresetAfterLoad(mCurrentPreset);
+    }
 }
 
 PresetManager::~PresetManager()

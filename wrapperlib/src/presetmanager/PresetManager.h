@@ -47,7 +47,9 @@ public:
     /**
      * Creates the loader (its worker starts), the wrapper over `wrapperHost` (apply mode 4, no
      * filter; none when `wrapperHost` is null), reads the design-mode markers and sets the current
-     * preset's instrument to this one. Either pointer may be null. Controller's thread.
+     * preset's instrument to this one; with a wrapper, that preset's header is stamped with this
+     * build's version and completed as a read completes it (the installed read steps). Either
+     * pointer may be null. Controller's thread.
      */
     PresetManager(IPresetManagerController* controller, IPresetParamWrapperHost* wrapperHost);
     /** Stops the loader's worker first, then forgets any step two still posted. Controller's thread. */

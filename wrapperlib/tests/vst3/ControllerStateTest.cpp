@@ -9,8 +9,10 @@
 #include "Preset/NullPresetBrowserController.h"
 #include "Preset/PresetArchive.h"
 #include "Preset/PresetFiles.h"
+#include "Preset/PresetUpgrade.h"
 #include "TestFolders.h"
 #include "presetmanager/PresetManager.h"
+#include "presetmanager/PresetParamWrapper.h"
 
 #include "TestMemoryStream.h"
 
@@ -58,6 +60,10 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(LoadShippedDescription(), 1);
+        // The plug-in reads every state through the preset read steps its first initialize installs
+        // for the process (the upgrade of older releases' values among them); installed here too, a
+        // restore reads the same whether or not an earlier test in this process initialised one.
+        BaseController::InstallPresetFileServicesOnce();
         ControllerLoggerRegistration::SetTaskPoster([](ControllerLoggerRegistration::Task) {});
         mSource = MakeController();
         mTarget = MakeController();
@@ -115,7 +121,11 @@ protected:
             });
         return values;
     }
-    /** Gives every float value saved in the state a value of its own, and the controller name a text. */
+    /**
+     * Gives every float value saved in the state a value of its own, and the controller name a text.
+     * The values lie off the grid k/32 on which older releases stored "Algorithm", which a read
+     * converts to k/31 whatever the version.
+     */
     void ChangeSavedValues(StateController& controller)
     {
         const std::vector<uint32_t> ids = StateIds(controller);
@@ -126,7 +136,7 @@ protected:
                 {
                     const ParamValue* value = controller.GetParamValue(id, false);
                     if (value != nullptr && value->IsFloat())
-                        controller.ForceParamValue(id, ParamValue(value->GetFloat() > 0.5f ? 0.25f : 0.75f),
+                        controller.ForceParamValue(id, ParamValue(value->GetFloat() > 0.5f ? 0.3f : 0.7f),
                                                    BaseController::kOriginInternal);
                 }
                 // The name's parameter holds 32 bytes: zero-terminated text, zero-padded.
@@ -220,6 +230,32 @@ TEST_F(ControllerStateTest, AnUnnamedSoundIsSavedAsStateWithTheReservedEntries)
         EXPECT_EQ(record.dataParameters.count(key), 0u) << key;
     // The same sound gives the same bytes.
     EXPECT_EQ(SavedChunk(*mSource), SavedChunk(*mSource));
+}
+
+TEST_F(ControllerStateTest, AFreshControllersStateIsThisBuildsAndReadsBackUnchanged)
+{
+    // A fresh controller has never loaded anything. Its sound carries a macro target that the
+    // upgrade of releases up to 1.8.0 moves: a state read as one of theirs would lose it.
+    using JuceHalvornLib::PresetUpgrade;
+    const std::string target = PresetUpgrade::MappedIdText(11390u | PresetUpgrade::kInternalBit);
+    mMessages.Run([&] { mSource->GetPresetManager()->GetCurrentPreset().dataParameters["Macro1_Mapped1"] = target; });
+    ChangeSavedValues(*mSource);
+    const std::vector<uint32_t> ids = StateIds(*mSource);
+    const Snapshot saved = Values(*mSource, ids);
+
+    const std::string chunk = SavedChunk(*mSource);
+    const PresetData record = Parse(chunk);
+    EXPECT_FALSE(record.id.instrumentVersion.empty());
+    EXPECT_EQ(record.id.instrumentVersion, PresetParamWrapper::GetBuildVersion());
+    ASSERT_EQ(record.dataParameters.count("Macro1_Mapped1"), 1u);
+
+    ASSERT_EQ(Restore(*mTarget, chunk), Steinberg::kResultOk);
+    const PresetData read = mTarget->GetHostStatePresetData();
+    ASSERT_EQ(read.dataParameters.count("Macro1_Mapped1"), 1u);
+    EXPECT_EQ(PresetUpgrade::ReadMappedId(read.dataParameters.at("Macro1_Mapped1")), 11390u | PresetUpgrade::kInternalBit);
+    EXPECT_EQ(Values(*mTarget, ids), saved);
+    // What the restored controller saves is the very state it was given, from the first save on.
+    EXPECT_TRUE(SavedChunk(*mTarget) == chunk) << "the first save of a fresh controller reads back as other bytes";
 }
 
 TEST_F(ControllerStateTest, TheModifiedMarkIsHonouredOnlyOnceInitialised)

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Vst3TestHost.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Halvorn::Testing
+{
+
+/** The sample rates a host may run the instrument at. */
+inline const std::vector<double> kValidationRates = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+
+/** Block sizes hosts use, the odd and the extreme ones included. */
+inline const std::vector<int> kValidationBlocks = { 1, 31, 32, 64, 511, 4096 };
+
+/** Below this (-100 dB) a sample counts as silent, once the output stage's analogue noise is off. */
+constexpr float kValidationSilence = 1e-5f;
+
+/** Creates and initialises the instrument in `host`; null (and a test failure) when the host cannot. */
+std::unique_ptr<Vst3TestHost::Instance> CreateInstrument(Vst3TestHost& host);
+
+/**
+ * Switches the output stage's faint analogue noise and hum off ("DAC Resolution" on) as the host's
+ * automation does and renders one block of `frames` to carry it, so that silence is digital silence.
+ */
+void QuietOutputStage(Vst3TestHost::Instance& instance, int frames);
+
+/** CreateInstrument, prepared for `rate` and `block` with its output stage quiet; null when the host cannot. */
+std::unique_ptr<Vst3TestHost::Instance> PreparedInstrument(Vst3TestHost& host, double rate, int block);
+
+/** What a stretch of output held that no host accepts: non-finite and denormal samples, and its peak. */
+struct OutputScan
+{
+    size_t mNonFinite = 0;
+    /** Non-zero samples smaller than the smallest normal float: slow on many CPUs, never wanted. */
+    size_t mDenormal = 0;
+    float mPeak = 0.0f;
+
+    /** Adds the samples of every channel of a block. */
+    void Add(const std::vector<std::vector<float>>& block);
+    /** The scan's findings as a trace text. */
+    std::string Describe() const;
+    /** No non-finite and no denormal sample. */
+    bool IsClean() const { return mNonFinite == 0 && mDenormal == 0; }
+};
+
+/**
+ * Answers block sizes to render with: the same size every time, or seeded random sizes in 1..4096.
+ * Not thread-safe; one per render loop.
+ */
+class BlockSizes
+{
+public:
+    /** Always `size`. */
+    static BlockSizes Fixed(int size);
+    /** Seeded random sizes in 1..`largest`, the same sequence for the same seed. */
+    static BlockSizes Random(unsigned seed, int largest);
+
+    int Next();
+    /** The largest size Next answers (what the host prepares for). */
+    int Largest() const { return mLargest; }
+    std::string Describe() const;
+
+private:
+    BlockSizes(int fixed, unsigned seed, int largest) : mFixed(fixed), mState(seed), mLargest(largest) {}
+
+    int mFixed; ///< 0 for random sizes
+    unsigned mState;
+    int mLargest;
+};
+
+/**
+ * Renders about `seconds` of output in blocks from `sizes` (the last block is not cut short) and
+ * adds each block to `scan`; answers the left channel.
+ */
+std::vector<float> RenderSpan(Vst3TestHost::Instance& instance, double rate, double seconds, BlockSizes& sizes,
+                              OutputScan& scan);
+
+/** The largest absolute sample of `samples`. */
+float Peak(const std::vector<float>& samples);
+
+} // namespace Halvorn::Testing
