@@ -33,48 +33,50 @@ tresult PLUGIN_API HostContext::createInstance(TUID, TUID, void** obj)
 
 tresult PLUGIN_API HostContext::beginEdit(Vst::ParamID id)
 {
-    std::shared_lock lock(mOwnerMutex);
-    if (mOwner == nullptr)
-        return kResultFalse;
-    mOwner->OnBeginEdit(id);
-    return kResultOk;
+    return WithOwner(
+        [&](IHostContextOwner& owner)
+        {
+            owner.OnBeginEdit(id);
+            return kResultOk;
+        });
 }
 
 tresult PLUGIN_API HostContext::performEdit(Vst::ParamID id, Vst::ParamValue valueNormalized)
 {
-    std::shared_lock lock(mOwnerMutex);
-    if (mOwner == nullptr)
-        return kResultFalse;
-    mOwner->OnPerformEdit(id, valueNormalized);
-    return kResultOk;
+    return WithOwner(
+        [&](IHostContextOwner& owner)
+        {
+            owner.OnPerformEdit(id, valueNormalized);
+            return kResultOk;
+        });
 }
 
 tresult PLUGIN_API HostContext::endEdit(Vst::ParamID id)
 {
-    std::shared_lock lock(mOwnerMutex);
-    if (mOwner == nullptr)
-        return kResultFalse;
-    mOwner->OnEndEdit(id);
-    return kResultOk;
+    return WithOwner(
+        [&](IHostContextOwner& owner)
+        {
+            owner.OnEndEdit(id);
+            return kResultOk;
+        });
 }
 
 tresult PLUGIN_API HostContext::restartComponent(int32 flags)
 {
-    std::shared_lock lock(mOwnerMutex);
-    if (mOwner == nullptr)
-        return kResultFalse;
-    mOwner->OnRestartComponent(flags);
-    return kResultOk;
+    return WithOwner(
+        [&](IHostContextOwner& owner)
+        {
+            owner.OnRestartComponent(flags);
+            return kResultOk;
+        });
 }
 
 tresult PLUGIN_API HostContext::resizeView(IPlugView* view, ViewRect* newSize)
 {
     if (view == nullptr || newSize == nullptr)
         return kInvalidArgument;
-    std::shared_lock lock(mOwnerMutex);
-    if (mOwner == nullptr)
-        return kResultFalse;
-    return mOwner->OnResizeView(view, newSize) ? kResultOk : kResultFalse;
+    return WithOwner([&](IHostContextOwner& owner)
+                     { return owner.OnResizeView(view, newSize) ? kResultOk : kResultFalse; });
 }
 
 tresult PLUGIN_API HostContext::queryInterface(const TUID iid, void** obj)

@@ -66,6 +66,16 @@ public:
 private:
     ~HostContext() = default;
 
+    /** Calls `call(owner)` while the owner is attached; kResultFalse once Detach cut it off. */
+    template <typename Call>
+    Steinberg::tresult WithOwner(Call&& call)
+    {
+        std::shared_lock lock(mOwnerMutex);
+        if (mOwner == nullptr)
+            return Steinberg::kResultFalse;
+        return call(*mOwner);
+    }
+
     std::shared_mutex mOwnerMutex;
     IHostContextOwner* mOwner;
     std::atomic<Steinberg::uint32> mRefCount { 1 };
