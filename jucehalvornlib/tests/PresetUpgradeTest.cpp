@@ -80,7 +80,7 @@ TEST_F(PresetUpgradeTest, AlgorithmOnThe32StepScaleMovesToThe31StepScale)
     };
     for (int k = 0; k <= 32; ++k)
     {
-        PresetData preset = Preset(25, "2.0.0");
+        PresetData preset = Preset(25, "1.9.0");
         preset.parameters["Algorithm"] = static_cast<float>(k) / 32.0f;
         mUpgrade.UpgradeAfterLoad(preset);
         EXPECT_EQ(preset.parameters.at("Algorithm"), expected[k]) << "k = " << k;
@@ -98,20 +98,41 @@ TEST_F(PresetUpgradeTest, AlgorithmValuesAlreadyOnThe31StepScaleKeepTheirPositio
     for (int k = 0; k <= 31; ++k)
     {
         const float stored = static_cast<float>(k) * 0.032258064f;
-        PresetData preset = Preset(25, "2.0.0");
+        PresetData preset = Preset(25, "1.9.0");
         preset.parameters["Algorithm"] = stored;
         mUpgrade.UpgradeAfterLoad(preset);
         EXPECT_EQ(preset.parameters.at("Algorithm"), stored) << "k = " << k;
     }
     // Off-grid values and values of other instruments are not touched.
-    PresetData offGrid = Preset(25, "2.0.0");
+    PresetData offGrid = Preset(25, "1.9.0");
     offGrid.parameters["Algorithm"] = 0.3f;
     mUpgrade.UpgradeAfterLoad(offGrid);
     EXPECT_EQ(offGrid.parameters.at("Algorithm"), 0.3f);
-    PresetData other = Preset(24, "2.0.0");
+    PresetData other = Preset(24, "1.9.0");
     other.parameters["Algorithm"] = 5.0f / 32.0f;
     mUpgrade.UpgradeAfterLoad(other);
     EXPECT_EQ(other.parameters.at("Algorithm"), 5.0f / 32.0f);
+}
+
+TEST_F(PresetUpgradeTest, OnlyPresetsOfReleasesBeforeThe31StepScaleHaveTheirAlgorithmMoved)
+{
+    // From 1.10.0 on a release stores k/31 and stamps its version: what it saved is the user's
+    // value, even one that lies on the old k/32 grid. Without a version a preset is older.
+    const struct
+    {
+        const char* mVersion;
+        bool mMoved;
+    } cases[] = {
+        { "", true },          { "1.0.0", true },    { "1.9.9", true },   { "1.10.0", false },
+        { "1.10.0.0", false }, { "1.10.1", false },  { "2.0.0", false },  { "1.8.0.B", true },
+    };
+    for (const auto& c : cases)
+    {
+        PresetData preset = Preset(25, c.mVersion);
+        preset.parameters["Algorithm"] = 0.125f;
+        mUpgrade.UpgradeAfterLoad(preset);
+        EXPECT_EQ(preset.parameters.at("Algorithm"), c.mMoved ? 4.0f * 0.032258064f : 0.125f) << c.mVersion;
+    }
 }
 
 TEST_F(PresetUpgradeTest, APresetWithoutAlgorithmStaysReadable)

@@ -27,6 +27,12 @@ constexpr int32_t kOldHostKind = 1;
 constexpr int32_t kThisInstrument = 25;
 /** The single-precision 1/31, the step of the 31-position algorithm selector. */
 constexpr float kAlgorithmStep = 0.032258064f;
+/**
+ * The first release that stores the algorithm as k/31 and stamps its version into every state and
+ * preset it writes. What it and later releases wrote is exact: a value it saved on the old k/32
+ * grid (an automated "Algorithm" at 0.125, say) is the user's value, not an old selector position.
+ */
+constexpr const char* kAlgorithmGridVersion = "1.10.0";
 
 /** Like atoi on the text from `from`: blanks, a sign, leading digits; 0 without digits. Saturates. */
 int64_t ReadLeadingNumber(std::string_view text, size_t from)
@@ -133,6 +139,9 @@ void PresetUpgrade::UpgradePart(PresetData& preset, unsigned index) const
 void PresetUpgrade::ConvertAlgorithm(PresetData& preset, const Pass& pass)
 {
     if (pass.mKind != kThisInstrument)
+        return;
+    // A preset without a version is older than any release that wrote one.
+    if (!pass.mVersion.empty() && !IsVersionLower(pass.mVersion, kAlgorithmGridVersion))
         return;
     // The writer drops values equal to their default, so a preset of this instrument may lack the
     // entry: there is nothing to convert then, and the preset stays readable.

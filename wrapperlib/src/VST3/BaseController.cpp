@@ -65,6 +65,8 @@ BaseController::~BaseController()
                                       ControllerLoggerRegistration::GetCount());
     // Compared with 0 so that the logged condition reads "mPlugView == 0".
     HCHECK("internal", mPlugView == 0, "PlugView should have been reset in terminate");
+    // Nothing posted before may run from here on, nor while the members below go.
+    CancelPendingTasks();
     // Without terminate the loader's worker would outlive the records it loads into.
     ReleasePresetManager();
     // First of all: waits for work the listener is doing and cuts it off, so that nothing posted
@@ -85,6 +87,13 @@ BaseController::~BaseController()
         mNksHost->release();
     // The logger is left before the members go, so a pending boot task finds nothing to record in.
     mLoggerRegistration.reset();
+}
+
+void BaseController::CancelPendingTasks()
+{
+    // Under the token's lock: a task running now ends first, and every later one sees the new number.
+    std::lock_guard lock(mAliveToken->first);
+    mLifecycleGeneration.fetch_add(1);
 }
 
 std::string BaseController::ExecutableNameFromPath(const std::string& path)

@@ -28,6 +28,7 @@
 #include "StandaloneHostNotifier.h"
 #include "AudioTransitionMachine.h"
 #include "ControllerNeighbours.h"
+#include "HostAutomationInbox.h"
 #include "Params/ParamValue.h"
 #include "MidiAssignmentSnapshot.h"
 #include "Midi/MidiRPN.h"
@@ -515,63 +516,6 @@ public:
     Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
     // ==== end A ====
 
-    // ==== S ==== (processing initialisation, engine slots, audio entry points)
-    /**
-     * Creates the buses, the engine manager, the process-data manager and the mixer, loads the
-     * engine library and prepares slot 0. False (logged) when the engine cannot be loaded.
-     * Host's main thread, from initialize.
-     */
-    virtual bool InitProcessing();
-    /** Binds every slot's parameters to the engine the slot holds. Host's main thread. */
-    bool BindSlotEngines();
-    /** Binds one slot's parameters to its engine (true for a slot without engine). Host's main thread. */
-    bool BindSlotEngine(uint32_t slot);
-    /** Returns the engines and drops the mixer, the data manager and the manager. Host's main thread. */
-    void TerminateProcessing();
-
-    // IAudioProcessor / IComponent entry points of the audio side.
-    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
-    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
-    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
-    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
-    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
-                                                     Steinberg::int32 numIns,
-                                                     Steinberg::Vst::SpeakerArrangement* outputs,
-                                                     Steinberg::int32 numOuts) override;
-    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
-    Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
-
-    /** Takes (true) or releases the slot's processing lock; slot 0 takes every slot. Not the audio thread. */
-    void LockSlotProcessing(bool lock, uint32_t slot);
-    /** Asks for an engine swap of a slot (part 1: the shadow records) and waits up to 0.5 s for it. Message thread. */
-    void RequestEngineSwap(uint32_t slot, int32_t tag, int32_t part);
-    /** The same for the three slots at once. Message thread. */
-    void RequestEngineSwaps(const std::array<int32_t, kSlotCount>& tags, int32_t part);
-    /** Hands prepared engines that were not used back to the engine cache. Message thread. */
-    void ReturnEnginesToCache();
-    /** Binds the slot's stream parameters to its engine output streams; may throw CException. Message thread. */
-    void SetupEngineOutputStreams(uint32_t instrumentId, uint32_t slot);
-    /** Unbinds them (all-zero addresses). Message thread. */
-    void ReleaseEngineOutputStreams(uint32_t instrumentId, uint32_t slot);
-    /** Engine output values to the parameters, and the note-activity notice; the 20 ms timer. Message thread. */
-    void ForwardEngineValues();
-    /** One internal engine output value to its parameter. Message thread. */
-    void ForwardInternalEngineValue(uint32_t slot, uint32_t index, const ParamValue& value, uint32_t steps);
-    /** Queues the missing-file popup for the editor. Any thread but the audio thread. */
-    void DisplayMissingFilePopup();
-    /** Appends a task that the editor runs once its view exists. Any thread but the audio thread. */
-    void QueueEditorTask(std::function<void()> task);
-    /** Runs and removes the queued editor tasks in order; a failing task is logged. Message thread (editor). */
-    void RunEditorTasks();
-    /** The slot's polyphony limiter, null above slot 2 or when it has none. Message thread. */
-    virtual IPolyLimiter* GetPolyLimiter(uint32_t slot);
-    /** Whether an audio thread runs the plug-in now (activated and processing, or a block within 0.5 s). Any thread. */
-    bool IsAudioRunning() const;
-    /** The controller's transition fields of a slot (main set, or the shadow set for part 1). Any thread. */
-    SlotTransitionFields& GetSlotTransition(uint32_t slot, int32_t part = 0);
-    /** The audio transition record (tests and diagnostics; the audio thread writes it). */
-    const AudioTransitionState& GetAudioTransitionState() const { return mAudioTransition; }
-    // ==== end S ====
 
     // ---- Message listener, undo bridge host, part tables, default preset, actions -----------
 
@@ -657,317 +601,20 @@ public:
     /** Refreshes the MPE cache when `id` is one of slot 0's MPE parameters. Message thread. */
     void UpdateMpeSettings(uint32_t id);
 
-    // ==== STATE ==== (host state save and restore, BaseControllerState.cpp)
-    /**
-     * Writes the host state chunk (one preset archive of the current sound with the reserved
-     * entries) at the stream's position, in one write. The record is built on the message thread
-     * (handed there and waited for, bounded, from another thread), so it never mixes two loads.
-     * kResultFalse when it could not be built or fewer bytes were written. Any thread.
-     */
-    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
-    /**
-     * Reads a host state into a record of its own and hands it to the message thread, which keeps
-     * it as the stored state record and applies it (at once when called there, or without a
-     * message loop). No stream or nothing to read: kResultOk, nothing applied; unreadable:
-     * kResultFalse, the running state kept. Any thread.
-     */
-    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
-    /**
-     * Only under the "VST3-AU Wrapper" in host kind 15 is the stream read, into the component
-     * state record that the next setState merges; elsewhere kResultOk and the stream ignored. Any thread.
-     */
-    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
-    /** Reads a host state into `out` (see HostStateStream::ReadHostState). Any thread. */
-    Steinberg::tresult readState(Steinberg::IBStream* state, JuceHalvornLib::PresetData& out);
-    /**
-     * Applies a record that came from a host state (or the default preset): consumes the reserved
-     * entries it handles, then loads it through the preset manager synchronously. Whether it was
-     * loaded (false without a preset manager). Without a browser controller the browser's entries
-     * are left unapplied (logged). Message thread.
-     */
-    virtual bool setStateFromPresetData(JuceHalvornLib::PresetData& record, bool consumeReservedEntries);
-    /** Selects the "MIDI Controller" item named by a saved controller name. Message thread. */
-    void SetMidiControllerFromName(const std::string& name) override;
-    /** A copy of the stored state record. Any thread. */
-    JuceHalvornLib::PresetData GetHostStatePresetData();
-    /** The current MIDI configuration as configuration XML text. Message thread. */
-    std::string GetCurrentMidiConfigText();
-    /** Makes the configuration in `text` the current one, marked as restored from a host state; false when none. */
-    bool RestoreMidiConfig(const std::string& text);
-    /** Whether the current MIDI configuration came from a host state. Message thread. */
-    bool IsMidiConfigFromHostState() const { return mMidiConfigFromHostState; }
+#include "BaseControllerStateMembers.h"
 
-    // IControllerMessageTarget: the host-state message (kind 2). Message thread.
-    void ApplyStoredHostState() override;
-    const ParamValue* GetMidiControllerNameValue() override;
-    std::optional<std::string> GetStoredStateDataText(const std::string& key) override;
-    void RestoreMidiConfigFromText(const std::string& text) override { RestoreMidiConfig(text); }
-    std::string GetDefaultMidiConfigName() override { return mLegacyDefaultConfig.mName; }
-    void SetCurrentMidiConfigName(const std::string& name) override;
+#include "BaseControllerMidiMembers.h"
 
-protected:
-    /** Called at the end of every successful setState; nothing here. */
-    virtual void OnHostStateRead() {}
-    /** The record getState writes. Message thread. */
-    JuceHalvornLib::PresetData BuildStateRecord();
-    /** Makes `record` the stored state record and applies it, on the message thread. Any thread. */
-    void DeliverHostState(JuceHalvornLib::PresetData&& record);
+#include "BaseControllerNksMembers.h"
 
-    /** Guards the two records below, which the host's threads and the message thread share. */
-    std::mutex mHostStateMutex;
-    JuceHalvornLib::PresetData mHostStatePresetData;
-    JuceHalvornLib::PresetData mComponentStatePresetData;
-    std::atomic<int32_t> mSetStateCounter { 0 };
-    bool mMidiConfigFromHostState = false;
+#include "BaseControllerPortMembers.h"
+
+#include "BaseControllerAudioMembers.h"
 
 public:
-    // ==== end STATE ====
-
-    // ==== MIDI ==== (MIDI mapping and learn; BaseControllerMidiMapping.cpp, BaseControllerMidiLearn.cpp)
-    /**
-     * IMidiMapping: the parameter that stands for controller `number` (0..127, 128 channel
-     * aftertouch, 129 pitch bend) on `channel` (0..15): an MPE parameter, a VST3 controller
-     * parameter, or the controller-number parameter first + channel x 130 + number. kResultFalse
-     * for a filtered channel, a channel above 15 or a number above 129. Host's main thread.
-     */
-    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
-                                                              Steinberg::Vst::CtrlNumber number,
-                                                              Steinberg::Vst::ParamID& tag) override;
-    /**
-     * A program change (a "VST_ProgramChange_<channel>" parameter) selects a program of the live
-     * playlist; false when `id` is no program-change parameter or the channel is filtered out
-     * (`channelFilter` 0: all, n: channel n only). Throws std::runtime_error when a preset manager
-     * exists without its browser controller. Message thread.
-     */
-    bool HandleProgramChange(uint32_t id, int32_t channelFilter, float value);
-    /**
-     * The parameter and value of a complete RPN or NRPN message in the current configuration (key
-     * channel x 16,384 + number; value / 16,383, at most 1); false when it is not assigned. Message thread.
-     */
-    virtual bool HandleRpnMessage(int32_t& id, ParamValue& value, const JuceHalvornLib::MidiRPNMessage& message);
-    /**
-     * The editor's click on a control while learning (see the source): selects the control for
-     * learning, or with `remove` takes its assignment away; `switchLearnMode` switches learn mode
-     * on (or off for a removal) first. Internal parameters are refused (logged). Message thread.
-     */
-    void SetLastSelectedParameterId(uint32_t id, bool remove, bool switchLearnMode);
-    /** Selects no parameter for learning. Message thread. */
-    void ClearSelectedParameterForAssignment();
-    /** The parameter selected for learning, -1 when none (or when the stored value is unreadable). Message thread. */
-    int32_t MIDICCAssignmentParamChanged();
-    /**
-     * A controller arrived while learning: the selected parameter takes it over (a parameter that
-     * held it loses its assignment first). Nothing without a selection, with learn off, or when the
-     * selection already has exactly this control. Message thread.
-     */
-    void OnMidiCCReceived(int32_t number, int32_t channel);
-    /**
-     * Makes the configuration editable, assigns (cc -1: removes the parameter's controls), writes
-     * the MidiCCAssignment record into "ParamIdMidiAssignmentChanged" and, with `notifyHost`, asks
-     * the host to read the MIDI mapping again (not under Ableton Live itself). False when the
-     * configuration did not change; nothing is written then. Message thread.
-     */
-    bool SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, bool fallback, bool notifyHost) override;
-    /** These make the configuration editable before the configuration manager's own operation. Message thread. */
-    void SetMidiCCRelative(bool relative, int32_t cc, int32_t channel, bool fallback) override;
-    void SetMidiCCRange(int32_t cc, int32_t channel, bool fallback, float min, float max) override;
-    bool SetMidiCCEditable(bool value, int32_t cc, int32_t channel, bool fallback) override;
-    /** The listeners are told, then the hardware controller's feedback is refreshed. Message thread. */
-    void NotifyMidiConfigChanged() override;
-    void NotifyMidiAssignmentChanged(int32_t paramId, int32_t cc, int32_t channel, bool fallback, float min,
-                                     float max) override;
-    /** Whether a controller number may be learned: every one may. */
-    bool IsMidiControllerAssignable(int32_t /*cc*/) const { return true; }
-    /** The input channel filter of "MIDI Channel": 0 all channels, n channel n only. Message thread. */
-    int32_t GetInputChannelFilter();
-    /** Brings the audio side's copy of the assignments up to date when they changed. Message thread. */
-    void RefreshMidiAssignmentSnapshot() { mMidiAssignmentSnapshot.RefreshIfChanged(); }
-    // ==== end MIDI ====
-
-    // ==== NKS ==== (NKS host integration)
-    /** The NKS vendor-message side of the controller. Any thread (see the class). */
-    NKSHostNotifier& GetNksHostNotifier() { return mNksHostNotifier; }
-    /** The host's NKS requests, answered by the notifier (1 when handled, else 0). Host's thread. */
-    Steinberg::int32 PLUGIN_API vendorRequest(Steinberg::int32 index, Steinberg::int64 size, void* data) override;
-    /**
-     * Whether the host is an NKS host: it offered its NKS interface at initialize, or (VST2) the
-     * effect has an editor and the host has the vendor callbacks. Message thread.
-     */
-    bool IsNksHost();
-    /**
-     * Sends the colours of the keys that `paramId` drives (-1: every key) to the NKS host's
-     * keyboard. Composing them is the editor side's business; the base sends nothing. Message thread.
-     */
-    virtual void SendNKSKeyColours(int32_t paramId);
-    /**
-     * In an NKS host: replaces the pending key-colour refresh by a new one that runs once, 500 ms
-     * from now (the editor creation calls it, so the host's keyboard shows the colours once the
-     * editor has settled). True when a refresh was scheduled. Message thread.
-     */
-    bool StartNksColourRefresh();
-    /** Whether a key-colour refresh is scheduled and has not run yet. Message thread. */
-    bool IsNksColourRefreshPending() const;
-    /**
-     * Sends the key state (code 19: [key, 1 when above 0]) when `id` is one of slot 0's 128
-     * keyboard-note parameters; true when `id` was one. The parameter-change reaction calls it. Message thread.
-     */
-    bool SendNksKeyState(uint32_t id, const ParamValue& value);
-    // ==== end NKS ====
-
-    // ==== PORT ==== (MIDI port notice, delayed port release, preview streamer)
-    /** The delay between unlocking the hardware controller and releasing its output port. */
-    static constexpr int kMidiPortReleaseDelayMs = 50;
-    /** The delay between the notice's "Retry" and the new attempt to open the port. */
-    static constexpr int kMidiPortRetryDelayMs = 200;
-    /** Positions of "UrlAudioStreamerPlay" and "MIDI Controller Lock" in the first reserved list. */
-    static constexpr uint32_t kUrlAudioStreamerPlayIndex = 56;
-    static constexpr uint32_t kMidiControllerLockIndex = 67;
-
-    /**
-     * Releases the hardware controller's output port 50 ms from now, on the message thread: the
-     * MIDI output manager's port (when it has one) is unlocked. Nothing happens when the controller
-     * is gone by then. Any thread but the audio thread (a message manager must exist).
-     */
-    void ReleaseMidiController();
-    /**
-     * Asks the MIDI output manager to open `portName`; when it cannot, the current controller
-     * description asks for it and the host family is neither 7 nor 11, the MIDI port notice is
-     * shown, or kept as an editor task (RunEditorTasks runs it once the editor exists). Message thread.
-     */
-    void TryOpenMidiPort(const std::string& portName);
-    /** Whether this product plays preset previews (this instrument: no). Any thread. */
-    virtual bool SupportsPreviewStreaming() const { return false; }
-    /** The preview streamer; null unless SupportsPreviewStreaming. Message thread. */
-    class PresetPreviewStreamer* GetPreviewStreamer() const { return mPreviewStreamer.get(); }
-    /** Timer 4: retires the streams the preview has finished with; true when nothing is left. Message thread. */
-    bool RetireFinishedPreviewStreams() override;
-    // ==== end PORT ====
-
     OBJ_METHODS(BaseController, SingleComponentEffect)
 
 protected:
-    // ==== MIDI protected ====
-    /** The controller-number branch on the message thread (see the source). */
-    Steinberg::tresult HandleControllerNumber(uint32_t tag, double value);
-    /** The learned-controller steps of the controller-number branch. */
-    Steinberg::tresult ApplyLearnedController(uint32_t tag, int32_t number, int32_t channel, double value);
-    /** Bank select 0 (playlist) and 32 (song of the current playlist). */
-    Steinberg::tresult HandleBankSelect(int32_t number, int32_t channel, double value);
-    /** Host automation of `tag`: its learned controller-number parameters of the current configuration go back to -1. */
-    void ResetControllersOfTag(uint32_t tag);
-    /** The first controller-number parameter of slot 0's instrument; empty when it has none. */
-    std::optional<uint32_t> GetFirstMidiHelperId() const;
-    /** The controller's reaction to "MIDITakeOverMode" (the global takeover mode). Message thread. */
-    void OnMidiSettingChanged(uint32_t id, const ParamValue& value);
-    /** The id of a third-list reserved parameter of slot 0 (internal ids have bit 31 set); empty when absent. */
-    std::optional<uint32_t> ThirdReservedId(uint32_t index) const;
-
-    /** Assembles RPN and NRPN sequences across host calls. Message thread. */
-    JuceHalvornLib::MidiRPN mMidiRpn;
-    /** The audio side's copy of the learned assignments; registered as a listener of this state. */
-    MidiAssignmentSnapshot mMidiAssignmentSnapshot { *this };
-    // ==== end MIDI protected ====
-
-    // ==== NKS protected ====
-    NKSHostNotifier mNksHostNotifier;
-    /** The one-shot key-colour refresh (a toolkit timer bound to this controller). Message thread. */
-    class NKSColorUpdaterTimer;
-    /** Deletes the timer where its type is known, so that this header needs no toolkit header. */
-    struct NksColourTimerDeleter
-    {
-        void operator()(NKSColorUpdaterTimer* timer) const;
-    };
-    /** At most one: replaced by each StartNksColourRefresh, destroyed with the controller. */
-    std::unique_ptr<NKSColorUpdaterTimer, NksColourTimerDeleter> mNksColourTimer;
-    // ==== end NKS protected ====
-
-    // ==== PORT protected ====
-    /** The editor's message popup; null while there is no editor (there is none yet). Message thread. */
-    virtual class IMessagePopup* FindEditorMessagePopup() { return nullptr; }
-    /** Reactions to "MIDI Controller Lock" and "UrlAudioStreamerPlay" changes. Message thread. */
-    void OnPortParamChanged(uint32_t id, const ParamValue& value, int origin);
-    /** The delayed step of ReleaseMidiController. Message thread. */
-    void ReleaseMidiPortNow();
-    /** Shows the MIDI port notice for `portName` in the editor's message popup, when there is one. */
-    void ShowMidiPortNotice(const std::string& portName);
-    /** Makes the preview streamer when the product plays previews (InitProcessing). Host's main thread. */
-    void CreatePreviewStreamerIfSupported();
-    /** Prepares the preview streamer for the host's block size and rate (setupProcessing). */
-    void PreparePreviewStreamer(int32_t maxBlockSize, double sampleRate);
-    /** Adds the preview to output bus 0. Audio thread. */
-    void MixPreviewInto(Steinberg::Vst::ProcessData& data) noexcept;
-    /** Shared only so that this header needs no complete type; the controller is its one owner. */
-    std::shared_ptr<class PresetPreviewStreamer> mPreviewStreamer;
-    // ==== end PORT protected ====
-
-    // ==== A protected ====
-    // ==== end A protected ====
-
-    // ==== S protected ====
-    /** Reserved slot-0 parameters the audio side uses. */
-    enum class AudioParam
-    {
-        kCpu,       ///< third reserved list, index 6
-        kMultiCore, ///< first reserved list, index 18
-        kMidiEvent, ///< first reserved list, index 68
-    };
-    /** The id of a reserved audio parameter of slot 0, -1 when the instrument has none. Message thread. */
-    virtual int32_t FindAudioParamId(AudioParam which);
-    /** Sets a parameter value from the audio side's message-thread work (ForceParamValue). Message thread. */
-    virtual bool ForceAudioParamValue(uint32_t id, const ParamValue& value, int origin);
-    /** The current value of a parameter, if it exists. Message thread. */
-    virtual std::optional<ParamValue> GetAudioParamValue(uint32_t id);
-    /** The instrument id of a main slot record (0: no instrument). Any thread. */
-    virtual uint32_t GetSlotInstrumentIdForAudio(uint32_t slot);
-    /** Whether the host is the maker's AAX wrapper. Main thread. */
-    virtual bool IsAAXWrapperHostForAudio() { return false; }
-    /** Silent blocks copy the input through (products of catalogue kind 9 only). Any thread. */
-    virtual bool PassesInputWhenSilent() const { return false; }
-    /** Called before a swap request is posted (nothing here). Message thread. */
-    virtual void OnEngineSwapRequested(uint32_t /*slot*/) {}
-    /** Makes the process-data manager (with its 20 ms timer). Message thread. */
-    virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
-
-    /** Steps of process (BaseControllerAudio.cpp). Audio thread. */
-    bool ProtectInput(Steinberg::Vst::ProcessData& data, Steinberg::Vst::Sample32**& savedList);
-    void SilenceOutputs(Steinberg::Vst::ProcessData& data);
-    void SoftClipOutputs(Steinberg::Vst::ProcessData& data);
-    void NoticeNoteEvents(Steinberg::Vst::ProcessData& data);
-    /** Refreshes the cached multi-core switch from its parameter. Message thread. */
-    void RefreshMultiCore();
-    /** Waits until no swap state of the slots is 1, then collects finished ones. Message thread. */
-    void WaitForSwapsAndCollect(const std::array<bool, kSlotCount>& requested);
-    /** Carries a swap out at once (no audio thread runs). Message thread. */
-    void SwapNow(uint32_t slot, int32_t tag);
-    /** Starts the listener's engine-swap timer (nothing before initialize). Message thread. */
-    void StartSwapTimer();
-    /**
-     * Writes a stream parameter's buffer address (or zero) with the binding flag raised, so the
-     * value flow lets it through; off the message thread the whole write is posted. The binding
-     * functions' only way to write. Any thread but the audio thread.
-     */
-    void WriteStreamParamValue(uint32_t id, const ParamValue& value);
-
-    std::atomic<bool> mInitialised { false };
-    AudioTransitionState mAudioTransition;
-    std::array<SlotTransitionFields, kSlotCount> mSlotTransitions;
-    std::array<SlotTransitionFields, kSlotCount> mShadowSlotTransitions;
-    std::unique_ptr<ITransitionSlots> mTransitionSlots;
-    std::unique_ptr<AudioTransitionMachine> mTransitionMachine;
-    std::atomic<bool> mAudioActive { false };
-    std::atomic<bool> mAudioProcessing { false };
-    std::atomic<int64_t> mLastBlockNs { 0 };
-    std::atomic<bool> mMidiEventPending { false };
-    std::atomic<bool> mMultiCore { false };
-    std::atomic<bool> mAudioTransitionBusy { false };
-    /** Above 0 while the stream binding writes; stream parameters refuse values otherwise. Message thread. */
-    int mBindingStreams = 0;
-    int32_t mCpuParamId = -1;
-    int32_t mMultiCoreParamId = -1;
-    int32_t mMidiEventParamId = -1;
-    std::mutex mEditorTasksMutex;
-    std::deque<std::function<void()>> mEditorTasks;
-    // ==== end S protected ====
 
     /** Logs, checks that the editor view is gone, leaves the process-wide counts. Host's main thread. */
     ~BaseController() override;
@@ -1120,8 +767,6 @@ protected:
     void ResolveDescriptionFiles(const std::string& productName);
     /** Builds units and program lists from the parameter groups. Host's main thread. */
     void BuildUnits();
-    /** The value getParamNormalized answers: a pending host value first, else the stored float. */
-    std::optional<double> FindPendingHostValue(uint32_t tag);
 
     std::array<ControllerSlotRecord, kSlotCount> mSlotRecords;
     std::array<ControllerSlotRecord, kSlotCount> mShadowSlotRecords;
@@ -1139,26 +784,41 @@ protected:
     std::atomic<bool> mShuttingDown { false };
     bool mStartupFlag = false;
     std::string mResourcesVersion;
-    /** Host values set off the message thread, readable at once until their posted apply runs. */
-    std::mutex mPendingHostValuesMutex;
-    std::map<uint32_t, std::pair<double, uint64_t>> mPendingHostValues;
-    uint64_t mPendingHostSequence = 0;
+    /** Host changes made off the message thread, coalesced until its drain applies them. */
+    HostAutomationInbox mAutomationInbox;
+    /**
+     * Raised as terminate and the destructor begin (and as terminate ends): tasks wrapped before
+     * then find another number and do nothing, so none runs on a controller taken apart or made
+     * anew by a later initialize.
+     */
+    std::atomic<uint64_t> mLifecycleGeneration { 0 };
     /** Posted tasks run only while the controller lives (the destructor clears it under the lock). */
     using AliveToken = std::shared_ptr<std::pair<std::recursive_mutex, BaseController*>>;
     AliveToken mAliveToken;
     /**
-     * Wraps `work` into a task that runs it only while this controller lives, holding the alive
-     * token's lock: the form of every task handed to the message thread or to a delayed call. Any thread.
+     * Wraps `work` into a task that runs it only while this controller lives and is in the same
+     * lifecycle (no terminate began since), holding the alive token's lock: the form of every task
+     * handed to the message thread or to a delayed call. Any thread.
      */
     std::function<void()> WhileAlive(std::function<void(BaseController&)> work) const
     {
-        return [token = mAliveToken, work = std::move(work)]
+        return [token = mAliveToken, generation = mLifecycleGeneration.load(), work = std::move(work)]
         {
             std::lock_guard lock(token->first);
-            if (BaseController* controller = token->second)
+            BaseController* controller = token->second;
+            if (controller != nullptr && controller->mLifecycleGeneration.load() == generation)
                 work(*controller);
         };
     }
+    /**
+     * Ends the lifecycle for posted tasks: waits for a task running now, then makes every task
+     * wrapped before skip its work. Terminate and the destructor call it. Any thread.
+     */
+    void CancelPendingTasks();
+    /** Applies the host changes waiting in the inbox (one posted drain per burst). Message thread. */
+    void DrainHostAutomation();
+    /** Makes sure a drain of the inbox is posted, when a writer found none scheduled. Any thread. */
+    void ScheduleAutomationDrain();
     /**
      * Ids an asynchronous load wrote into the shadow records, made live by SyncPendingSlot. Written
      * by the loading thread in step one, read in step two: the preset manager's load lock orders them.

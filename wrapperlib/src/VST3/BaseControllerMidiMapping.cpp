@@ -51,24 +51,6 @@ int32_t ToIndex(double value)
 {
     return static_cast<int32_t>(std::lround(value * 127.0));
 }
-
-/** The guard of posted MIDI work: what setParamNormalized's own guard logs. */
-template <typename Work>
-void RunGuarded(Work&& work)
-{
-    try
-    {
-        work();
-    }
-    catch (const std::exception& e)
-    {
-        HLOG_ERROR("internal", std::string("assert fail ") + e.what());
-    }
-    catch (...)
-    {
-        HLOG_ERROR("internal", "assert fail");
-    }
-}
 } // namespace
 
 std::optional<uint32_t> BaseController::GetFirstMidiHelperId() const
@@ -156,24 +138,21 @@ std::optional<tresult> BaseController::HandleMidiParamNormalized(uint32_t tag, d
     const std::optional<uint32_t> first = GetFirstMidiHelperId();
     const bool controllerNumber = first && tag >= *first && tag - *first < static_cast<uint32_t>(kHelperCount);
     const bool post = MustPostToMessageThread();
-    // Posted MIDI work runs only while the controller lives, and not once it shuts down.
-    auto postWork = [this](std::function<void(BaseController&)> work)
+    // Off the message thread MIDI work waits in the host-change inbox, in order, and rides on its drain.
+    auto queue = [this](HostAutomationInbox::Event::Kind kind, uint32_t eventTag, double eventValue)
     {
-        return MessageThread::Post(WhileAlive(
-            [work = std::move(work)](BaseController& controller)
-            {
-                if (!controller.mShuttingDown.load())
-                    RunGuarded([&] { work(controller); });
-            }));
+        bool scheduleDrain = false;
+        const bool queued = mAutomationInbox.PushEvent({ kind, eventTag, eventValue }, scheduleDrain);
+        if (scheduleDrain)
+            ScheduleAutomationDrain();
+        return queued ? kResultOk : kResultFalse;
     };
 
     if (controllerNumber)
     {
         if (!post)
             return HandleControllerNumber(tag, value);
-        return postWork([tag, value](BaseController& controller) { controller.HandleControllerNumber(tag, value); })
-                   ? kResultOk
-                   : kResultFalse;
+        return queue(HostAutomationInbox::Event::Kind::kControllerNumber, tag, value);
     }
 
     if (!post)
@@ -184,7 +163,8 @@ std::optional<tresult> BaseController::HandleMidiParamNormalized(uint32_t tag, d
         return std::nullopt;
     }
     // Whether the tag is a program change that passes the filter is read here (the answer needs
-    // it); the selection itself and the reset run on the message thread.
+    // it); the selection itself runs on the message thread. The reset of the controllers learned
+    // for an automated tag runs when the drain applies its value.
     const std::optional<uint32_t> programChange0 = mReservedIds[0].GetSecond(ReservedParamIdTables::kVstProgramChange0, 0);
     const bool isProgramChange =
         programChange0 && (GetParamDescriptor(tag).mVstFlags & VstFlags::kIsProgramChange) != 0;
@@ -193,15 +173,8 @@ std::optional<tresult> BaseController::HandleMidiParamNormalized(uint32_t tag, d
         const int32_t filter = GetInputChannelFilter();
         const int32_t channel = static_cast<int32_t>(tag) - static_cast<int32_t>(*programChange0);
         if (filter == 0 || filter == channel + 1)
-        {
-            const float program = static_cast<float>(value);
-            return postWork([tag, program](BaseController& controller)
-                            { controller.HandleProgramChange(tag, 0, program); })
-                       ? kResultOk
-                       : kResultFalse;
-        }
+            return queue(HostAutomationInbox::Event::Kind::kProgramChange, tag, value);
     }
-    postWork([tag](BaseController& controller) { controller.ResetControllersOfTag(tag); });
     return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Halvorn::WrapperLib
@@ -123,6 +124,10 @@ bool BaseController::CreateParameters(const ControllerSlotData& slotData, Reserv
                 record.mVstParameters.emplace_back(id, descriptors[i], slotData.mRegistry);
         }
     }
+
+    // Host changes from other threads wait for the message thread in one entry per host parameter.
+    if (slot == 0 && !slotData.mShadow)
+        mAutomationInbox.Resize(static_cast<size_t>(std::max(slotData.mVstParameters->getParameterCount(), 0)));
 
     if (instrumentId != 0)
         ids.Fill(slot, instrumentId);

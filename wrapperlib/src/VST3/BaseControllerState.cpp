@@ -227,39 +227,47 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
         std::optional<PresetData> record;
         if (!MessageThread::HasMessageManager() || MessageThread::IsMessageThread())
         {
+            ApplyPendingHostChangesForState();
             record = BuildStateRecord();
         }
         else
         {
-            // The outcome outlives a wait that gives up: a late task writes into it, not into this frame.
-            struct Outcome
-            {
-                std::optional<PresetData> mRecord;
-                std::string mError = "the controller is gone";
-            };
-            auto outcome = std::make_shared<Outcome>();
-            const auto token = mAliveToken;
+            // The build goes ahead of whatever the message thread has queued, and a build that has
+            // not started when the wait ends never runs: it may write into this frame.
+            std::string error = "the controller is gone";
             const bool ran = MessageThread::RunOnMessageThreadAndWait(
-                [token, outcome]
-                {
-                    std::lock_guard alive(token->first);
-                    if (token->second == nullptr)
-                        return;
-                    try
+                WhileAlive(
+                    [&record, &error](BaseController& controller)
                     {
-                        outcome->mRecord = token->second->BuildStateRecord();
-                    }
-                    catch (const std::exception& e)
-                    {
-                        outcome->mError = e.what();
-                    }
-                },
-                std::chrono::duration_cast<std::chrono::milliseconds>(kStateBuildWaitLimit));
+                        try
+                        {
+                            controller.ApplyPendingHostChangesForState();
+                            record = controller.BuildStateRecord();
+                        }
+                        catch (const std::exception& e)
+                        {
+                            error = e.what();
+                        }
+                    }),
+                std::chrono::duration_cast<std::chrono::milliseconds>(kStateBuildWaitLimit),
+                MessageThread::WaitPriority::kUrgent);
             if (!ran)
-                throw std::runtime_error("the message thread did not build the state in time");
-            if (!outcome->mRecord)
-                throw std::runtime_error(outcome->mError);
-            record = std::move(outcome->mRecord);
+                error = "the message thread did not build the state in time";
+            if (!record)
+            {
+                // A host that gets no chunk saves its project without the instrument's sound: the
+                // last state built stands in, with a logged error.
+                HLOG_ERROR("state", "The state could not be built now: the last one built is saved instead",
+                           HLOG_VAR(error));
+                std::lock_guard lock(mHostStateMutex);
+                if (!mLastBuiltStateRecord)
+                    throw std::runtime_error(error);
+                record = *mLastBuiltStateRecord;
+            }
+        }
+        {
+            std::lock_guard lock(mHostStateMutex);
+            mLastBuiltStateRecord = *record;
         }
 
         CLog::GetInstance()->LogIfEnabled("state", CLog::kInfo, "[getState] Bank:", record->id.packName,
@@ -278,6 +286,14 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
         HLOG_ERROR("state", "Condition failed  => false");
     }
     return Steinberg::kResultFalse;
+}
+
+void BaseController::ApplyPendingHostChangesForState()
+{
+    // The host saves what it has set and read back: changes still waiting for their drain belong
+    // in the state.
+    if (mAutomationInbox.IsDrainScheduled())
+        DrainHostAutomation();
 }
 
 // ---- setState, setComponentState, readState ---------------------------------------------------
@@ -351,6 +367,8 @@ void BaseController::DeliverHostState(PresetData&& record)
             std::lock_guard lock(mHostStateMutex);
             mHostStatePresetData = std::move(record);
         }
+        // Host changes still waiting from before the state must not land on top of it.
+        mAutomationInbox.DiscardAll();
         PostControllerMessage(BaseControllerMessageListener::eApplyHostState, 2, 0.0f);
         return;
     }
@@ -368,6 +386,7 @@ void BaseController::DeliverHostState(PresetData&& record)
                         std::lock_guard lock(controller.mHostStateMutex);
                         controller.mHostStatePresetData = std::move(*carried);
                     }
+                    controller.mAutomationInbox.DiscardAll();
                     controller.PostControllerMessage(BaseControllerMessageListener::eApplyHostState, 2, 0.0f);
                 }),
             kHostStateApplyWait))

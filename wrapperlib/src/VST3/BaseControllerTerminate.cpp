@@ -59,6 +59,10 @@ tresult PLUGIN_API BaseController::terminate()
     // 2. Value changes arriving from other threads see it while the controller is taken apart.
     OnLifecycleStep("shutting down");
     mShuttingDown.exchange(true);
+    // Tasks posted before (host changes, state builds, host calls, delayed MIDI work) never run
+    // on what is taken apart below; neither do changes still waiting for the message thread.
+    CancelPendingTasks();
+    mAutomationInbox.DiscardAll();
     // Only a controller that loaded its preferences writes them back (step 7): a failed
     // initialize would otherwise replace the user's file with an empty one.
     const bool initialised = mInitialised.load();
@@ -210,6 +214,8 @@ tresult PLUGIN_API BaseController::terminate()
     // 17.
     OnLifecycleStep("toolkit instance");
     ReleaseToolkitInstance();
+    // What the steps above posted belongs to the lifecycle that ended here.
+    CancelPendingTasks();
     return kResultOk;
 }
 

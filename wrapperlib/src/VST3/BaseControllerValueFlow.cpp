@@ -415,16 +415,10 @@ void BaseController::SetPresetLoading(uint32_t slot, int origin, const std::func
     }
 }
 
-std::optional<double> BaseController::FindPendingHostValue(uint32_t tag)
-{
-    std::lock_guard lock(mPendingHostValuesMutex);
-    const auto found = mPendingHostValues.find(tag);
-    return found != mPendingHostValues.end() ? std::optional<double>(found->second.first) : std::nullopt;
-}
-
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
 {
-    if (const std::optional<double> pending = FindPendingHostValue(tag))
+    // A value set from another thread reads back at once, before the message thread applied it.
+    if (const std::optional<double> pending = mAutomationInbox.PendingValue(tag))
         return *pending;
     const VstParam* parameter = GetVstParamById(tag);
     if (parameter == nullptr)
@@ -453,10 +447,10 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
         if (const std::optional<tresult> midi = HandleMidiParamNormalized(tag, value))
             return *midi;
 
-        const std::optional<double> pending = FindPendingHostValue(tag);
+        const std::optional<double> pending = mAutomationInbox.PendingValue(tag);
         const VstParam* hostParameter = GetVstParamById(tag);
         // Read as getParamNormalized reads it: this may run on any of the host's threads.
-        const float current = pending            ? static_cast<float>(*pending)
+        const float current = pending                    ? static_cast<float>(*pending)
                               : hostParameter != nullptr ? hostParameter->GetHostValue()
                                                          : GetParamValue(tag);
         if (current == static_cast<float>(value))
@@ -471,44 +465,26 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
                               "] IGNORED (param under edition) ", value);
             return kResultOk;
         }
-        Vst::Parameter* kitParameter = getParameterObject(tag);
-        if (kitParameter == nullptr)
-            return kResultFalse;
-        const ParamValue newValue(static_cast<float>(value));
         if (!MustPostToMessageThread())
         {
+            Vst::Parameter* kitParameter = getParameterObject(tag);
+            if (kitParameter == nullptr)
+                return kResultFalse;
+            // This change is newer than any still waiting for the drain.
+            mAutomationInbox.Forget(tag);
             kitParameter->setNormalized(value);
-            SetParamValueNow(tag, newValue, kOriginHost, true);
+            SetParamValueNow(tag, ParamValue(static_cast<float>(value)), kOriginHost, true);
             return kResultOk;
         }
-        // The parameter object is the message thread's: the posted apply stores the value in it.
-        // Off the message thread the change is posted; until it runs the host reads back its value.
-        uint64_t sequence = 0;
-        {
-            std::lock_guard lock(mPendingHostValuesMutex);
-            sequence = ++mPendingHostSequence;
-            mPendingHostValues[tag] = { value, sequence };
-        }
-        auto token = mAliveToken;
-        const bool posted = MessageThread::Post(
-            [token, tag, newValue, sequence]() mutable
-            {
-                std::lock_guard lock(token->first);
-                BaseController* controller = token->second;
-                if (controller == nullptr || controller->mShuttingDown.load())
-                    return;
-                controller->SetParamValueNow(tag, std::move(newValue), kOriginHost, true);
-                std::lock_guard pendingLock(controller->mPendingHostValuesMutex);
-                const auto found = controller->mPendingHostValues.find(tag);
-                if (found != controller->mPendingHostValues.end() && found->second.second == sequence)
-                    controller->mPendingHostValues.erase(found);
-            });
-        if (!posted)
-        {
-            std::lock_guard lock(mPendingHostValuesMutex);
-            mPendingHostValues.erase(tag);
+        // Off the message thread the latest value per parameter waits for one drain per burst,
+        // whatever the rate; until the drain applies it, the host reads it back from the inbox.
+        if (hostParameter == nullptr)
             return kResultFalse;
-        }
+        bool scheduleDrain = false;
+        if (!mAutomationInbox.StoreValue(tag, value, scheduleDrain))
+            return kResultFalse;
+        if (scheduleDrain)
+            ScheduleAutomationDrain();
         return kResultOk;
     }
     catch (const std::exception& e)
@@ -520,6 +496,60 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
         HLOG_ERROR("internal", "assert fail");
     }
     return kResultFalse;
+}
+
+void BaseController::ScheduleAutomationDrain()
+{
+    if (!MessageThread::Post(WhileAlive([](BaseController& controller) { controller.DrainHostAutomation(); })))
+        HLOG_ERROR("parameters", "Host changes could not be handed to the message thread");
+}
+
+void BaseController::DrainHostAutomation()
+{
+    // Each change is guarded on its own: one that fails must not hold back the others.
+    const auto guarded = [](const char* what, uint32_t tag, auto&& body)
+    {
+        try
+        {
+            body();
+        }
+        catch (const std::exception& e)
+        {
+            HLOG_ERROR("parameters", std::string(what) + " failed", HLOG_VAR(tag), HLOG_VAR(e.what()));
+        }
+        catch (...)
+        {
+            HLOG_ERROR("parameters", std::string(what) + " failed", HLOG_VAR(tag));
+        }
+    };
+    mAutomationInbox.Drain(
+        [this, &guarded](uint32_t tag, double value)
+        {
+            if (mShuttingDown.load())
+                return;
+            guarded("Host change", tag,
+                    [&]
+                    {
+                        SetParamValueNow(tag, ParamValue(static_cast<float>(value)), kOriginHost, true);
+                        ResetControllersOfTag(tag);
+                    });
+        },
+        [this, &guarded](const HostAutomationInbox::Event& event)
+        {
+            if (mShuttingDown.load())
+                return;
+            guarded("Host MIDI change", event.mTag,
+                    [&]
+                    {
+                        if (event.mKind == HostAutomationInbox::Event::Kind::kControllerNumber)
+                            HandleControllerNumber(event.mTag, event.mValue);
+                        else
+                            HandleProgramChange(event.mTag, 0, static_cast<float>(event.mValue));
+                    });
+        });
+    if (const uint64_t dropped = mAutomationInbox.TakeDroppedEventCount(); dropped > 0)
+        HLOG_ERROR("midi", "Host MIDI changes dropped: more arrived than the message thread could take",
+                   HLOG_VAR(dropped));
 }
 
 } // namespace Halvorn::WrapperLib

@@ -261,6 +261,113 @@ bool IsMessageThread()
     return manager != nullptr && manager->isThisTheMessageThread();
 }
 
+namespace
+{
+/**
+ * A task somebody waits for. It runs at most once; once its waiter gave up before it started, it
+ * never runs, so it may touch what only lives as long as the wait.
+ */
+class WaitedTask
+{
+public:
+    explicit WaitedTask(Task task) : mTask(std::move(task)) {}
+
+    /** Runs the task unless it ran or was cancelled. Message thread. */
+    void RunOnce()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            if (mStage != Stage::kPending)
+                return;
+            mStage = Stage::kRunning;
+        }
+        RunGuarded(mTask);
+        std::lock_guard lock(mMutex);
+        mStage = Stage::kDone;
+        mTask = nullptr;
+        mChanged.notify_all();
+    }
+
+    /**
+     * Waits up to `limit` for the task; a task that has not started by then is cancelled, one that
+     * has started is waited for to its end. True when it ran.
+     */
+    bool Wait(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mMutex);
+        if (mChanged.wait_for(lock, limit, [this] { return mStage == Stage::kDone; }))
+            return true;
+        if (mStage == Stage::kPending)
+        {
+            mStage = Stage::kCancelled;
+            mTask = nullptr;
+            return false;
+        }
+        mChanged.wait(lock, [this] { return mStage == Stage::kDone; });
+        return true;
+    }
+
+private:
+    enum class Stage
+    {
+        kPending,
+        kRunning,
+        kDone,
+        kCancelled,
+    };
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    Stage mStage = Stage::kPending;
+    Task mTask;
+};
+
+/**
+ * Urgent waited tasks: the next of our tasks that the message thread runs runs them first, so
+ * that a host waiting for one does not wait behind whatever was queued before it.
+ */
+class UrgentTasks
+{
+public:
+    void Add(std::shared_ptr<WaitedTask> task)
+    {
+        std::lock_guard lock(mMutex);
+        mTasks.push_back(std::move(task));
+        mAny.store(true);
+    }
+
+    size_t GetCount()
+    {
+        std::lock_guard lock(mMutex);
+        return mTasks.size();
+    }
+
+    void RunAll()
+    {
+        if (!mAny.load())
+            return;
+        std::vector<std::shared_ptr<WaitedTask>> tasks;
+        {
+            std::lock_guard lock(mMutex);
+            tasks.swap(mTasks);
+            mAny.store(false);
+        }
+        for (const auto& task : tasks)
+            task->RunOnce();
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::shared_ptr<WaitedTask>> mTasks;
+    std::atomic<bool> mAny { false };
+};
+
+UrgentTasks& GetUrgentTasks()
+{
+    static UrgentTasks tasks;
+    return tasks;
+}
+} // namespace
+
 bool Post(Task task)
 {
     if (!task)
@@ -270,13 +377,23 @@ bool Post(Task task)
         HLOG_ERROR(kCategory, "No message manager: task dropped");
         return false;
     }
-    const bool posted = juce::MessageManager::callAsync([task = std::move(task)] { RunGuarded(task); });
+    const bool posted = juce::MessageManager::callAsync(
+        [task = std::move(task)]
+        {
+            GetUrgentTasks().RunAll();
+            RunGuarded(task);
+        });
     if (!posted)
         HLOG_ERROR(kCategory, "The message loop is shutting down: task dropped");
     return posted;
 }
 
-bool RunOnMessageThreadAndWait(Task task, std::chrono::milliseconds limit)
+size_t GetUrgentTaskCount()
+{
+    return GetUrgentTasks().GetCount();
+}
+
+bool RunOnMessageThreadAndWait(Task task, std::chrono::milliseconds limit, WaitPriority priority)
 {
     if (!task)
         return false;
@@ -285,26 +402,17 @@ bool RunOnMessageThreadAndWait(Task task, std::chrono::milliseconds limit)
         RunGuarded(task);
         return true;
     }
-    struct Outcome
+    auto waited = std::make_shared<WaitedTask>(std::move(task));
+    if (priority == WaitPriority::kUrgent)
+        GetUrgentTasks().Add(waited);
+    if (!Post([waited] { waited->RunOnce(); }))
     {
-        std::mutex mMutex;
-        std::condition_variable mDone;
-        bool mFinished = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    if (!Post(
-            [task = std::move(task), outcome]
-            {
-                RunGuarded(task);
-                std::lock_guard lock(outcome->mMutex);
-                outcome->mFinished = true;
-                outcome->mDone.notify_all();
-            }))
+        waited->Wait(std::chrono::milliseconds(0));
         return false;
-    std::unique_lock lock(outcome->mMutex);
-    if (outcome->mDone.wait_for(lock, limit, [&outcome] { return outcome->mFinished; }))
+    }
+    if (waited->Wait(limit))
         return true;
-    HLOG_ERROR(kCategory, "A task for the message thread did not run in time");
+    HLOG_ERROR(kCategory, "A task for the message thread did not run in time: cancelled");
     return false;
 }
 

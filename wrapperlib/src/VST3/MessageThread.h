@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 
 namespace Steinberg::Linux
@@ -51,13 +52,26 @@ bool RunOnMessageThread(Task task);
 /** Always posts `task` to the message thread; false when it was dropped (logged). Any thread but the audio thread. */
 bool Post(Task task);
 
+/** Whether a waited task may wait behind what was queued before it. */
+enum class WaitPriority
+{
+    kNormal,
+    /** Run before the tasks queued ahead of it (the next of our tasks runs it first). */
+    kUrgent,
+};
+
 /**
  * Runs `task` on the message thread and waits for it: at once when called there or when no
  * message manager exists, otherwise posted, the caller waiting at most `limit`. True when the task
- * ran; false when it was dropped or did not run in time (logged; a late task still runs, so it
- * must only touch what outlives the wait). Any thread but the audio thread.
+ * ran; false when it was dropped or had not started in time (logged). A task that had not started
+ * when the wait ended never runs, and one that started is waited for to its end, so the task may
+ * use what lives as long as the caller's frame. Any thread but the audio thread.
  */
-bool RunOnMessageThreadAndWait(Task task, std::chrono::milliseconds limit);
+bool RunOnMessageThreadAndWait(Task task, std::chrono::milliseconds limit,
+                               WaitPriority priority = WaitPriority::kNormal);
+
+/** How many urgent waited tasks wait for the message thread now (diagnostics and tests). Any thread. */
+size_t GetUrgentTaskCount();
 
 /**
  * Makes a call back to the host on the thread the policy above gives it: at once on the message

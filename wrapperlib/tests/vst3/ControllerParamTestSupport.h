@@ -89,6 +89,7 @@ public:
     int32_t GetPresetLoaderMode() const override { return mLoaderMode; }
     std::optional<uint32_t> FindMappingTarget(uint32_t) override { return mMappingTarget; }
 
+    using BaseController::CancelPendingTasks;
     using BaseController::GetBridgeReservedParamId;
     using BaseController::mApplyingState;
     using BaseController::mEditedParamId;

@@ -5,6 +5,7 @@
 #include "ControllerParamTestSupport.h"
 #include "DescriptionFileSupport.h"
 #include "JuceMessageThread.h"
+#include "MessageThread.h"
 #include "Params/ItemList.h"
 #include "Preset/NullPresetBrowserController.h"
 #include "Preset/PresetArchive.h"
@@ -19,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -124,7 +128,7 @@ protected:
     /**
      * Gives every float value saved in the state a value of its own, and the controller name a text.
      * The values lie off the grid k/32 on which older releases stored "Algorithm", which a read
-     * converts to k/31 whatever the version.
+     * converts to k/31 for releases before 1.10.0.
      */
     void ChangeSavedValues(StateController& controller)
     {
@@ -215,6 +219,62 @@ TEST_F(ControllerStateTest, ASavedStateRestoresEverySavedValueOnAnotherControlle
     EXPECT_EQ(std::count(mHandler.mCalls.begin(), mHandler.mCalls.end(), "restart 4"), 0);
     // The saved controller name was applied by the host-state message (legacy name mapped).
     EXPECT_EQ(Browser(*mTarget).GetMidiControllerName(), "Tastra");
+}
+
+/** A host-visible float parameter saved in the state whose value is not `avoid`. */
+uint32_t HostVisibleFloatId(const std::vector<uint32_t>& ids, const std::map<uint32_t, ParamValue>& values, float avoid)
+{
+    for (const uint32_t id : ids)
+    {
+        const auto found = values.find(id);
+        if ((id & 0x80000000u) == 0 && found != values.end() && found->second.IsFloat() &&
+            found->second.GetFloat() != avoid)
+            return id;
+    }
+    return 0xFFFFFFFFu;
+}
+
+TEST_F(ControllerStateTest, HostChangesWaitingWhenTheStateIsTakenAreInItAndStaleOnesNeverLandOnARestore)
+{
+    const std::vector<uint32_t> ids = StateIds(*mSource);
+    const uint32_t id = HostVisibleFloatId(ids, Values(*mSource, ids), 0.125f);
+    ASSERT_NE(id, 0xFFFFFFFFu);
+
+    // The host sets a value from its own thread and saves at once, while the message thread is
+    // still busy: the state holds the value the host reads back.
+    std::string chunk;
+    {
+        std::promise<void> release = mMessages.Block();
+        ASSERT_EQ(mSource->setParamNormalized(id, 0.125), Steinberg::kResultOk);
+        auto saving = std::async(std::launch::async, [&] { return SavedChunk(*mSource); });
+        for (int i = 0; i < 2000 && MessageThread::GetUrgentTaskCount() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        release.set_value();
+        chunk = saving.get();
+    }
+    ASSERT_FALSE(chunk.empty());
+    EXPECT_FLOAT_EQ(static_cast<float>(mSource->getParamNormalized(id)), 0.125f);
+
+    // On the target, a host change made before the host restores the state (on the message
+    // thread, as a host whose UI thread runs our loop does) must not land after the restore.
+    {
+        std::promise<void> release = mMessages.Block();
+        std::promise<tresult> restored;
+        std::future<tresult> restoredResult = restored.get_future();
+        MessageThread::Post(
+            [&]
+            {
+                MemoryStream stream(chunk);
+                restored.set_value(mTarget->setState(&stream));
+            });
+        ASSERT_EQ(mTarget->setParamNormalized(id, 0.875), Steinberg::kResultOk);
+        release.set_value();
+        EXPECT_EQ(restoredResult.get(), Steinberg::kResultOk);
+    }
+    mMessages.Flush();
+    mMessages.Flush();
+    EXPECT_FLOAT_EQ(Values(*mTarget, { id }).at(id).GetFloat(), 0.125f);
+    EXPECT_FLOAT_EQ(static_cast<float>(mTarget->getParamNormalized(id)), 0.125f);
 }
 
 TEST_F(ControllerStateTest, AnUnnamedSoundIsSavedAsStateWithTheReservedEntries)

@@ -257,6 +257,57 @@ TEST_F(ControllerValueFlowTest, OffTheMessageThreadChangesArePostedAndTheHostRea
     EXPECT_FLOAT_EQ(controller.GetParamValue(kCutoff), 0.3f);
 }
 
+TEST_F(ControllerValueFlowTest, AFloodOfHostChangesFromAnotherThreadLandsAsItsLatestValueOnce)
+{
+    ParamTestController& controller = MakeController();
+    controller.mDirectHostCalls = false;
+    Halvorn::Testing::JuceMessageThread loop;
+    controller.CreateMessageListener();
+    CountingListener& listener = Listen(kCutoff);
+    {
+        // While the message thread is busy, a host thread writes as fast as it can: nothing piles
+        // up for the message thread, and the host reads back each value at once.
+        std::promise<void> release = loop.Block();
+        std::thread host(
+            [&]
+            {
+                for (int i = 1; i <= 100000; ++i)
+                    controller.setParamNormalized(kCutoff, (i % 1000) / 1000.0);
+                controller.setParamNormalized(kCutoff, 0.625);
+            });
+        host.join();
+        EXPECT_FLOAT_EQ(static_cast<float>(controller.getParamNormalized(kCutoff)), 0.625f);
+        EXPECT_FLOAT_EQ(controller.GetParamValue(kCutoff), 0.2f);
+        release.set_value();
+    }
+    loop.Flush();
+    loop.Flush();
+    EXPECT_EQ(listener.mOrigins, std::vector<int>({ BaseController::kOriginHost }));
+    EXPECT_EQ(listener.mValues, std::vector<float>({ 0.625f }));
+    EXPECT_FLOAT_EQ(controller.GetParamValue(kCutoff), 0.625f);
+    EXPECT_FLOAT_EQ(static_cast<float>(controller.getParamNormalized(kCutoff)), 0.625f);
+}
+
+TEST_F(ControllerValueFlowTest, HostChangesWaitingWhenTheControllerTerminatesNeverApply)
+{
+    ParamTestController& controller = MakeController();
+    controller.mDirectHostCalls = false;
+    Halvorn::Testing::JuceMessageThread loop;
+    controller.CreateMessageListener();
+    CountingListener& listener = Listen(kCutoff);
+    {
+        std::promise<void> release = loop.Block();
+        std::thread host([&] { controller.setParamNormalized(kCutoff, 0.9); });
+        host.join();
+        // What terminate does first: the lifecycle ends for every task posted so far.
+        controller.CancelPendingTasks();
+        release.set_value();
+    }
+    loop.Flush();
+    EXPECT_TRUE(listener.mValues.empty());
+    EXPECT_FLOAT_EQ(controller.GetParamValue(kCutoff), 0.2f);
+}
+
 TEST_F(ControllerValueFlowTest, APostedChangeOutlivingItsControllerDoesNothing)
 {
     ParamTestController& controller = MakeController();

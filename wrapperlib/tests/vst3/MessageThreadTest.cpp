@@ -11,6 +11,8 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -115,6 +117,90 @@ TEST_F(MessageThreadDedicated, OtherThreadsPostWhileTheMessageThreadRunsAtOnce)
                                                 "posted" };
     std::lock_guard lock(mutex);
     EXPECT_EQ(events, expected);
+}
+
+/** Holds the message thread in a task until the returned promise is set. */
+std::promise<void> BlockMessageThread()
+{
+    std::promise<void> release;
+    auto released = std::make_shared<std::shared_future<void>>(release.get_future().share());
+    auto entered = std::make_shared<std::promise<void>>();
+    std::future<void> inside = entered->get_future();
+    EXPECT_TRUE(MessageThread::Post(
+        [released, entered]
+        {
+            entered->set_value();
+            released->wait();
+        }));
+    inside.wait();
+    return release;
+}
+
+TEST_F(MessageThreadDedicated, AWaitedTaskThatHasNotStartedWhenTheWaitEndsNeverRuns)
+{
+    LogCapture log({ "gui" }, CLog::kError);
+    std::promise<void> release = BlockMessageThread();
+    // The task writes into this frame: once the wait gave up it must never run.
+    bool ran = false;
+    EXPECT_FALSE(MessageThread::RunOnMessageThreadAndWait([&ran] { ran = true; }, std::chrono::milliseconds(20)));
+    release.set_value();
+    Flush();
+    Flush();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(log.Contains("did not run in time: cancelled"));
+
+    // A task that has started when the limit passes is waited for to its end.
+    std::promise<void> go;
+    std::shared_future<void> goSignal = go.get_future().share();
+    std::promise<void> started;
+    std::future<void> startedSignal = started.get_future();
+    std::atomic<bool> finished { false };
+    auto waiter = std::async(std::launch::async,
+                             [&]
+                             {
+                                 return MessageThread::RunOnMessageThreadAndWait(
+                                     [&]
+                                     {
+                                         started.set_value();
+                                         goSignal.wait();
+                                         finished = true;
+                                     },
+                                     std::chrono::milliseconds(1));
+                             });
+    startedSignal.wait();
+    go.set_value();
+    EXPECT_TRUE(waiter.get());
+    EXPECT_TRUE(finished.load());
+}
+
+TEST_F(MessageThreadDedicated, AnUrgentWaitedTaskRunsBeforeWhatWasQueuedAheadOfIt)
+{
+    std::promise<void> release = BlockMessageThread();
+    std::mutex mutex;
+    std::vector<std::string> events;
+    auto note = [&](const std::string& event)
+    {
+        std::lock_guard lock(mutex);
+        events.push_back(event);
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(MessageThread::Post([&, i] { note("queued " + std::to_string(i)); }));
+    auto waiter = std::async(std::launch::async,
+                             [&]
+                             {
+                                 return MessageThread::RunOnMessageThreadAndWait([&] { note("urgent"); },
+                                                                                 std::chrono::seconds(20),
+                                                                                 MessageThread::WaitPriority::kUrgent);
+                             });
+    for (int i = 0; i < 2000 && MessageThread::GetUrgentTaskCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(MessageThread::GetUrgentTaskCount(), 1u);
+    release.set_value();
+    EXPECT_TRUE(waiter.get());
+    Flush();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(events, (std::vector<std::string> { "urgent", "queued 0", "queued 1", "queued 2" }));
+    EXPECT_EQ(MessageThread::GetUrgentTaskCount(), 0u);
 }
 
 TEST_F(MessageThreadDedicated, HostCallsFromOtherThreadsAreMadeOnTheMessageThread)
