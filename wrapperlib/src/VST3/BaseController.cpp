@@ -26,11 +26,15 @@ namespace Halvorn::WrapperLib
 
 namespace
 {
-/** Runs the undo system's continuations later on the message thread. */
+/** Runs the undo system's continuations later on the message thread, the way its owner posts. */
 class MessageThreadAsyncCaller : public IAsyncCaller
 {
 public:
-    void CallAsync(std::function<void()> function) override { MessageThread::Post(std::move(function)); }
+    explicit MessageThreadAsyncCaller(std::function<void(std::function<void()>)> post) : mPost(std::move(post)) {}
+    void CallAsync(std::function<void()> function) override { mPost(std::move(function)); }
+
+private:
+    std::function<void(std::function<void()>)> mPost;
 };
 } // namespace
 
@@ -43,7 +47,10 @@ BaseController::BaseController()
         mSlotRecords[slot].mSlotNumber = slot;
         mShadowSlotRecords[slot].mSlotNumber = slot;
     }
-    mUndoAsyncCaller = std::make_unique<MessageThreadAsyncCaller>();
+    // An undo walk's continuation applies values: it runs only while this controller's lifecycle lasts.
+    mUndoAsyncCaller = std::make_unique<MessageThreadAsyncCaller>(
+        [this](std::function<void()> function)
+        { MessageThread::Post(WhileAlive([function = std::move(function)](BaseController&) { function(); })); });
     mUndoBridge = std::make_unique<ControllerUndoBridge>(*this, *mUndoAsyncCaller);
     mParamActions = std::make_unique<ControllerParamActions>(*this);
     mAliveToken = std::make_shared<std::pair<std::recursive_mutex, BaseController*>>();
@@ -94,6 +101,14 @@ void BaseController::CancelPendingTasks()
     // Under the token's lock: a task running now ends first, and every later one sees the new number.
     std::lock_guard lock(mAliveToken->first);
     mLifecycleGeneration.fetch_add(1);
+    mTasksClosed.store(true);
+}
+
+void BaseController::OpenTasks()
+{
+    std::lock_guard lock(mAliveToken->first);
+    mLifecycleGeneration.fetch_add(1);
+    mTasksClosed.store(false);
 }
 
 std::string BaseController::ExecutableNameFromPath(const std::string& path)

@@ -792,29 +792,18 @@ protected:
      * anew by a later initialize.
      */
     std::atomic<uint64_t> mLifecycleGeneration { 0 };
+    /** Raised by CancelPendingTasks, lowered by OpenTasks: tasks wrapped meanwhile do nothing either. */
+    std::atomic<bool> mTasksClosed { false };
     /** Posted tasks run only while the controller lives (the destructor clears it under the lock). */
     using AliveToken = std::shared_ptr<std::pair<std::recursive_mutex, BaseController*>>;
     AliveToken mAliveToken;
-    /**
-     * Wraps `work` into a task that runs it only while this controller lives and is in the same
-     * lifecycle (no terminate began since), holding the alive token's lock: the form of every task
-     * handed to the message thread or to a delayed call. Any thread.
-     */
-    std::function<void()> WhileAlive(std::function<void(BaseController&)> work) const
-    {
-        return [token = mAliveToken, generation = mLifecycleGeneration.load(), work = std::move(work)]
-        {
-            std::lock_guard lock(token->first);
-            BaseController* controller = token->second;
-            if (controller != nullptr && controller->mLifecycleGeneration.load() == generation)
-                work(*controller);
-        };
-    }
     /**
      * Ends the lifecycle for posted tasks: waits for a task running now, then makes every task
      * wrapped before skip its work. Terminate and the destructor call it. Any thread.
      */
     void CancelPendingTasks();
+    /** Begins a new lifecycle for posted tasks (initialize): those of the last one stay skipped. Any thread. */
+    void OpenTasks();
     /** Applies the host changes waiting in the inbox (one posted drain per burst). Message thread. */
     void DrainHostAutomation();
     /** Makes sure a drain of the inbox is posted, when a writer found none scheduled. Any thread. */
@@ -827,6 +816,24 @@ protected:
     /** Before the manager: its loader's worker uses the link until the manager is gone. */
     std::unique_ptr<ControllerPresetManagerLink> mPresetManagerLink;
     std::unique_ptr<PresetManager> mPresetManager;
+
+public:
+    /**
+     * Wraps `work` into a task that runs it only while this controller lives and is in the same
+     * lifecycle (no terminate began since, no initialize began again), holding the alive token's
+     * lock: the form of every task handed to the message thread or to a delayed call. Any thread.
+     */
+    std::function<void()> WhileAlive(std::function<void(BaseController&)> work) const
+    {
+        return [token = mAliveToken, generation = mLifecycleGeneration.load(), work = std::move(work)]
+        {
+            std::lock_guard lock(token->first);
+            BaseController* controller = token->second;
+            if (controller != nullptr && controller->mLifecycleGeneration.load() == generation &&
+                !controller->mTasksClosed.load())
+                work(*controller);
+        };
+    }
 
 private:
     std::string mExecutableName;

@@ -206,6 +206,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         // a failed first call) is refused before anything it runs with is replaced.
         if (hostContext != nullptr)
             return kResultFalse;
+        // Tasks of an earlier life of this controller (posted before its terminate) stay skipped.
+        OpenTasks();
         // 4.
         OnLifecycleStep("message listener");
         CreateMessageListener();

@@ -2,7 +2,12 @@
 // the key-colour refresh after an editor creation. The vendor messages themselves are the notifier's.
 #include "BaseController.h"
 
+#include "MessageThread.h"
+
 #include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <memory>
 
 namespace Halvorn::WrapperLib
 {
@@ -28,7 +33,11 @@ private:
 
 void BaseController::NksColourTimerDeleter::operator()(NKSColorUpdaterTimer* timer) const
 {
-    delete timer;
+    // A toolkit timer stopped on another thread may still be in its callback on the message
+    // thread: it goes there, unless the message thread cannot take it in time.
+    auto owned = std::make_shared<std::unique_ptr<NKSColorUpdaterTimer>>(timer);
+    MessageThread::RunOnMessageThreadAndWait([owned] { owned->reset(); }, std::chrono::seconds(10));
+    owned->reset();
 }
 
 namespace

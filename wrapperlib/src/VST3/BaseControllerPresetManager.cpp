@@ -28,14 +28,13 @@ namespace
 /** How long a command handed to the message thread may take before its caller gives up. */
 constexpr auto kCommandWaitLimit = std::chrono::seconds(10);
 
-using AliveToken = std::shared_ptr<std::pair<std::recursive_mutex, BaseController*>>;
 
 /**
  * Runs `body` on the controller on the message thread: at once when called there (or when there
  * is no message manager), otherwise posted, with the caller waiting (bounded) for its answer. The
  * posted body runs only while the controller lives. False (logged) when it could not run in time.
  */
-bool RunOnMessageThreadAndWait(BaseController& controller, const AliveToken& token, const char* what,
+bool RunOnMessageThreadAndWait(BaseController& controller, const char* what,
                                std::function<bool(BaseController&)> body)
 {
     const auto guarded = [what](BaseController& target, const std::function<bool(BaseController&)>& work)
@@ -57,22 +56,17 @@ bool RunOnMessageThreadAndWait(BaseController& controller, const AliveToken& tok
     if (!MessageThread::HasMessageManager() || MessageThread::IsMessageThread())
         return guarded(controller, body);
 
-    // The answer outlives a wait that gives up: a late task writes into it, not into this frame.
-    auto result = std::make_shared<bool>(false);
+    // A task that has not started when the wait ends never runs: it may write into this frame.
+    bool result = false;
     const bool ran = MessageThread::RunOnMessageThreadAndWait(
-        [token, result, body, guarded]
-        {
-            std::lock_guard alive(token->first);
-            if (token->second != nullptr)
-                *result = guarded(*token->second, body);
-        },
+        controller.WhileAlive([&result, &body, &guarded](BaseController& target) { result = guarded(target, body); }),
         kCommandWaitLimit);
     if (!ran)
     {
         HLOG_ERROR("preset", std::string(what) + ": the message thread did not run it in time");
         return false;
     }
-    return *result;
+    return result;
 }
 } // namespace
 
@@ -228,7 +222,7 @@ std::optional<uint32_t> BaseController::FindInternalParamId(const std::string& r
 bool BaseController::LoadPresetFileNow(const std::string& path)
 {
     return RunOnMessageThreadAndWait(
-        *this, mAliveToken, "Loading a preset file",
+        *this, "Loading a preset file",
         [path](BaseController& controller)
         {
             if (controller.mPresetManager == nullptr)
@@ -251,7 +245,7 @@ bool BaseController::LoadPresetFileNow(const std::string& path)
 bool BaseController::SavePresetFileNow(const std::string& path)
 {
     return RunOnMessageThreadAndWait(
-        *this, mAliveToken, "Saving a preset file",
+        *this, "Saving a preset file",
         [path](BaseController& controller)
         {
             PresetManager* manager = controller.mPresetManager.get();

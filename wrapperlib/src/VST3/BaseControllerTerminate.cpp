@@ -96,9 +96,10 @@ tresult PLUGIN_API BaseController::terminate()
     // the engine manager go.
     OnLifecycleStep("processing side");
     TerminateProcessing();
-    // Changes posted to the message thread run under this lock: none may run while the parameters
-    // it would touch are taken down (those still queued find the shutting-down flag and do nothing).
-    std::lock_guard aliveLock(mAliveToken->first);
+    // Tasks posted to the message thread were closed at the start: those still queued, and those the
+    // steps below post, find it and do nothing, so none touches what is taken down. The token's lock
+    // is not held meanwhile: a queued task must be able to end so that the message thread can run
+    // what the steps below wait for.
 
     // 5. Guarded stretch 2.
     const bool stretch2 = RunGuarded(*this,
@@ -190,6 +191,7 @@ tresult PLUGIN_API BaseController::terminate()
                                              __LINE__, " [", "terminate", "] ");
                                          // 12.
                                          OnLifecycleStep("nks host");
+                                         mNksColourTimer.reset();
                                          mNksHostNotifier.SetVst3Host(nullptr);
                                          if (mNksHost != nullptr)
                                          {
@@ -214,8 +216,6 @@ tresult PLUGIN_API BaseController::terminate()
     // 17.
     OnLifecycleStep("toolkit instance");
     ReleaseToolkitInstance();
-    // What the steps above posted belongs to the lifecycle that ended here.
-    CancelPendingTasks();
     return kResultOk;
 }
 
