@@ -3,6 +3,7 @@
 #   scripts/test.sh              Debug build in build/, the whole suite
 #   scripts/test.sh --sanitize   the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-sanitize/)
 #   scripts/test.sh --tsan       the whole suite under ThreadSanitizer (build-tsan/)
+#   scripts/test.sh --clang      the whole suite built with clang, the second compiler (build-clang/)
 # Environment:
 #   BUILD_DIR   build folder (default: per mode, as above)
 #   BUILD_TYPE  CMake build type (default: Debug)
@@ -17,7 +18,8 @@ case "${1:-}" in
     "") ;;
     --sanitize) MODE="sanitize" ;;
     --tsan) MODE="tsan" ;;
-    *) echo "usage: $0 [--sanitize | --tsan]" >&2; exit 2 ;;
+    --clang) MODE="clang" ;;
+    *) echo "usage: $0 [--sanitize | --tsan | --clang]" >&2; exit 2 ;;
 esac
 
 scripts/setup-deps.sh
@@ -27,6 +29,7 @@ DEFAULT_DIR="build"
 case "$MODE" in
     sanitize) SANITIZE="address,undefined"; DEFAULT_DIR="build-sanitize" ;;
     tsan) SANITIZE="thread"; DEFAULT_DIR="build-tsan" ;;
+    clang) DEFAULT_DIR="build-clang"; export CC=clang CXX=clang++ ;;
 esac
 BUILD_DIR="${BUILD_DIR:-$DEFAULT_DIR}"
 BUILD_TYPE="${BUILD_TYPE:-Debug}"

@@ -15,6 +15,13 @@ using MappingTestSupport::ThrownMessage;
 
 namespace
 {
+/** The dynamic type of the holder's active mapping (the call stays outside typeid). */
+const std::type_info& MappingType(const MappingHolder& holder)
+{
+    const auto& mapping = holder.GetMapping();
+    return typeid(mapping);
+}
+
 /** The active mapping is the one the holder holds (or refers to), and absolute follows it. */
 void ExpectConsistent(const MappingHolder& holder)
 {
@@ -37,7 +44,7 @@ MappingHolder Exp3Reversed()
 TEST(MappingHolderTest, DefaultHolderIsContinuousLinearOverZeroToOne)
 {
     const MappingHolder holder;
-    EXPECT_EQ(typeid(holder.GetMapping()), typeid(LinearPotardMapping));
+    EXPECT_EQ(MappingType(holder), typeid(LinearPotardMapping));
     EXPECT_EQ(holder.GetMin(), 0.0f);
     EXPECT_EQ(holder.GetMax(), 1.0f);
     EXPECT_EQ(holder.GetSteps(), -1);
@@ -50,7 +57,7 @@ TEST(MappingHolderTest, DefaultHolderIsContinuousLinearOverZeroToOne)
 TEST(MappingHolderTest, KindCodeConstructor)
 {
     const MappingHolder exp(kMappingExponential, 5, 2.0f, 8.0f, 3.0f, 0.5f);
-    EXPECT_EQ(typeid(exp.GetMapping()), typeid(ExponentialPotardMapping));
+    EXPECT_EQ(MappingType(exp), typeid(ExponentialPotardMapping));
     EXPECT_EQ(exp.GetMapping().GetParam1(), 3.0f);
     EXPECT_EQ(exp.GetSteps(), 5);
     EXPECT_EQ(exp.GetFineSteps(), 5);
@@ -60,12 +67,12 @@ TEST(MappingHolderTest, KindCodeConstructor)
 
     // Kind 0 is linear over 0..1 whatever range was asked.
     const MappingHolder normalized(0, -1, 20.0f, 20000.0f, 1.0f, 0.5f);
-    EXPECT_EQ(typeid(normalized.GetMapping()), typeid(LinearPotardMapping));
+    EXPECT_EQ(MappingType(normalized), typeid(LinearPotardMapping));
     EXPECT_EQ(normalized.GetMin(), 0.0f);
     EXPECT_EQ(normalized.GetMax(), 1.0f);
 
     const MappingHolder slider(kMappingLinear, -1, 0.0f, 1.0f, 1.0f, 0.5f);
-    EXPECT_EQ(typeid(slider.GetMapping()), typeid(LinearPotardMapping));
+    EXPECT_EQ(MappingType(slider), typeid(LinearPotardMapping));
 
     const MappingHolder potA(kMappingPotA, -1, 0.0f, 1.0f, 9.0f, 9.0f);
     EXPECT_EQ(potA.GetMapping().GetParam1(), ExponentialPotardMapping::kPotAOrder);
@@ -104,7 +111,7 @@ TEST(MappingHolderTest, CopyTakesMappingRangeStepsAndReverse)
     const MappingHolder* const copies[] = { &copied, &assigned };
     for (const MappingHolder* holder : copies)
     {
-        EXPECT_EQ(typeid(holder->GetMapping()), typeid(ExponentialPotardMapping));
+        EXPECT_EQ(MappingType(*holder), typeid(ExponentialPotardMapping));
         EXPECT_NE(&holder->GetMapping(), &source.GetMapping()) << "the copy points into its own storage";
         EXPECT_EQ(holder->GetMapping().GetParam1(), 3.0f);
         EXPECT_EQ(holder->GetMin(), 20.0f);
@@ -127,11 +134,11 @@ TEST(MappingHolderTest, MovedFromHolderHoldsLinearAndKeepsItsRange)
 {
     MappingHolder source = Exp3Reversed();
     const MappingHolder moved(std::move(source));
-    EXPECT_EQ(typeid(moved.GetMapping()), typeid(ExponentialPotardMapping));
+    EXPECT_EQ(MappingType(moved), typeid(ExponentialPotardMapping));
     EXPECT_TRUE(moved.IsReverse());
     EXPECT_EQ(moved.GetSteps(), 12);
 
-    EXPECT_EQ(typeid(source.GetMapping()), typeid(LinearPotardMapping)); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(MappingType(source), typeid(LinearPotardMapping)); // NOLINT(bugprone-use-after-move)
     EXPECT_FALSE(source.IsAbsolute());
     EXPECT_EQ(source.GetMin(), 20.0f);
     EXPECT_EQ(source.GetMax(), 20000.0f);
@@ -142,13 +149,13 @@ TEST(MappingHolderTest, MovedFromHolderHoldsLinearAndKeepsItsRange)
     MappingHolder target;
     target = std::move(absoluteSource);
     EXPECT_TRUE(target.IsAbsolute());
-    EXPECT_EQ(typeid(absoluteSource.GetMapping()), typeid(LinearPotardMapping)); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(MappingType(absoluteSource), typeid(LinearPotardMapping)); // NOLINT(bugprone-use-after-move)
     EXPECT_FALSE(absoluteSource.IsAbsolute());
 
     MappingHolder self = Exp3Reversed();
     MappingHolder& alias = self;
     self = std::move(alias);
-    EXPECT_EQ(typeid(self.GetMapping()), typeid(ExponentialPotardMapping)) << "moving onto itself changes nothing";
+    EXPECT_EQ(MappingType(self), typeid(ExponentialPotardMapping)) << "moving onto itself changes nothing";
 }
 
 TEST(MappingHolderTest, CustomMappingIsReferencedNotCopied)
@@ -177,7 +184,7 @@ TEST(MappingHolderTest, CustomMappingIsReferencedNotCopied)
     // And back from the custom pointer to a held mapping.
     assigned = MappingHolder();
     EXPECT_EQ(assigned.GetCustomMapping(), nullptr);
-    EXPECT_EQ(typeid(assigned.GetMapping()), typeid(LinearPotardMapping));
+    EXPECT_EQ(MappingType(assigned), typeid(LinearPotardMapping));
     EXPECT_FALSE(assigned.IsAbsolute());
 }
 

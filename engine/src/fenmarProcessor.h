@@ -121,6 +121,8 @@ public:
 
     /** The synthesiser (tests and benchmarks inspect it). Processor's thread. */
     const SynthEngine& GetSynth() const noexcept { return mSynth; }
+    /** The step sequencer (tests inspect its position). Processor's thread. */
+    const StepSequencer& GetSequencer() const noexcept { return mSequencer; }
     /** The output stage (tests inspect its volume). Processor's thread. */
     const OutputStage& GetOutputStage() const noexcept { return mOutputStage; }
     /** The modulation-level smoother, the operator gain and pan smoothers and the unison-detune one. */

@@ -249,6 +249,7 @@ TEST(SynthEngine, AllNotesOffEmptiesTheRingAndResetsHard)
     EXPECT_EQ(synth->HeldNotes().DownCount(), 0);
     EXPECT_EQ(synth->HeldNotes().WriteIndex(), 0);
     EXPECT_EQ(synth->HeldKeyCount(), 0);
+    EXPECT_EQ(synth->HeldRecordCount(), 0);
     for (int32_t v = 0; v < 4; ++v)
         EXPECT_EQ(synth->Voice(v).mEnvelopes.mOperators[0].mKinds.mClassic.GetValue(), kEnvSilent);
     for (const float x : Render(*synth, 100))
@@ -339,6 +340,7 @@ TEST_F(SynthEngineTuning, FilteredNoteIsDroppedAndChangesNothing)
     EXPECT_EQ(synth->NoteOn(60, 100), -1);
     EXPECT_EQ(synth->HeldNotes().DownCount(), 0);
     EXPECT_EQ(synth->HeldKeyCount(), 0);
+    EXPECT_EQ(synth->HeldRecordCount(), 0);
     EXPECT_EQ(synth->Voice(0).mActivity, 0);
     EXPECT_EQ(synth->NoteOn(61, 100), 0);
 }

@@ -127,8 +127,9 @@ TEST(Unison, PolyphonicLayoutChangeResetsTheVoices)
     Render(*synth, 200);
     synth->SetUnisonCount(2);
     EXPECT_EQ(synth->Voice(0).mActivity, 0);
-    EXPECT_EQ(synth->HeldKeyCount(), 0);
+    EXPECT_EQ(synth->HeldRecordCount(), 0) << "no voice is held any more";
     EXPECT_EQ(synth->HeldNotes().DownCount(), 1); // the ring keeps the key
+    EXPECT_EQ(synth->HeldKeyCount(), 1) << "the key is still down";
 }
 
 TEST(Unison, MonophonicStackGrowsAndShrinksUnderTheHeldNote)

@@ -29,7 +29,8 @@ enum Kind
     kEngineStage,  ///< engine-wide envelope 0 is in stage expect
     kLastNote,     ///< the monophonic last note is expect
     kPriority,     ///< the monophonic priority is expect (0 low, 1 high)
-    kHeldKeys,     ///< HeldKeyCount() is expect
+    kHeldKeys,     ///< HeldKeyCount() (keys down) is expect
+    kHeldRecords,  ///< HeldRecordCount() (records holding voices) is expect
     kRingDown,     ///< keys down in the ring
     kNextGroup,    ///< the next-voice-group counter
     kTargetNoteOf, ///< voice value's portamento target is the pitch of note expect
@@ -104,6 +105,9 @@ void RunScenario(const Scenario& scenario)
             break;
         case kHeldKeys:
             EXPECT_EQ(s.HeldKeyCount(), step.expect) << where;
+            break;
+        case kHeldRecords:
+            EXPECT_EQ(s.HeldRecordCount(), step.expect) << where;
             break;
         case kRingDown:
             EXPECT_EQ(s.HeldNotes().DownCount(), step.expect) << where;
@@ -214,11 +218,13 @@ TEST(VoiceAllocation, PolyphonicScenarios)
               { kOff, 60 },
               { kOff, 62 },
               { kEngineStage, 0, 1 },
-              { kHeldKeys, 0, 2 },
+              { kHeldKeys, 0, 0 },    // no key is down ...
+              { kHeldRecords, 0, 2 }, // ... but the pedal holds both groups
               { kPortaPedal, 127 },
               { kKeyState, 0, 1 }, // sustain still down
               { kSustain, 0 },
               { kHeldKeys, 0, 0 },
+              { kHeldRecords, 0, 0 },
               { kReleasing, 0, 1 },
               { kReleasing, 1, 1 },
               { kEngineStage, 0, 5 },
@@ -248,7 +254,8 @@ TEST(VoiceAllocation, PolyphonicScenarios)
               { kSounding, 31, 1 },
               { kKeyState, 8, 2 },
               { kKeyState, 9, 0 },
-              { kHeldKeys, 0, 4 },
+              { kHeldKeys, 0, 5 }, // the fifth key is down without a group
+              { kHeldRecords, 0, 4 },
           } },
         { "32 keys down: the 33rd is dropped before any allocation", 32, 1, ThirtyTwoKeysThenOneMore() },
     };
@@ -271,6 +278,7 @@ TEST(VoiceAllocation, MonophonicScenarios)
               { kOn, 62, -1 },
               { kLastNote, 0, 64 },
               { kHeldKeys, 0, 3 },
+              { kHeldRecords, 0, 3 }, // every key is listed, the ignored one too
               { kRender, 300 },
               { kOff, 64 },
               { kLastNote, 0, 62 },
@@ -330,7 +338,7 @@ TEST(VoiceAllocation, MonophonicScenarios)
               { kOn, 60, 0 },
               { kOff, 60 },
               { kHeldKeys, 0, 0 },
-              { kReleasing, 0, 0 },
+              { kHeldRecords, 0, 0 }, // the deferred release is no listed key
               { kEngineStage, 0, 1 },
               { kRender, 200 },
               { kSounding, 0, 1 },

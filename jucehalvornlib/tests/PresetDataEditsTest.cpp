@@ -6,8 +6,10 @@
 #include "LogRecorder.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 
 using namespace Halvorn;
 using namespace Halvorn::JuceHalvornLib;
@@ -25,12 +27,15 @@ std::string MappingValue(int32_t target)
     return bytes;
 }
 
-/** Writes every key of macro `macro` under `prefix`, each mapping slot assigned to parameter 100 + slot. */
-void FillMacro(PresetData& preset, const std::string& prefix, unsigned macro)
+/**
+ * Writes every key of macro `macro` under `prefix` (value and name under `keys`), each mapping slot
+ * assigned to parameter 100 + slot.
+ */
+void FillMacro(PresetData& preset, const std::string& prefix, unsigned macro, const MacroKeyNames& keys)
 {
     const std::string m = std::to_string(macro);
-    preset.parameters[prefix + "__Macro" + m] = 0.5f;
-    preset.dataParameters[prefix + "__Macro" + m + "_Name"] = "Name" + m;
+    preset.parameters[prefix + keys.ValueKey(macro)] = 0.5f;
+    preset.dataParameters[prefix + keys.NameKey(macro)] = "Name" + m;
     for (unsigned slot = 1; slot <= 36; ++slot)
     {
         const std::string head = prefix + "Macro" + m;
@@ -48,17 +53,17 @@ void FillMacro(PresetData& preset, const std::string& prefix, unsigned macro)
 }
 
 /** Every macro and hardware-mapping entry of part `prefix`, plus one ordinary parameter and data value. */
-void FillPart(PresetData& preset, const std::string& prefix)
+void FillPart(PresetData& preset, const std::string& prefix, const MacroKeyNames& keys = kThisInstrumentMacroKeys)
 {
     for (unsigned macro = 1; macro <= 4; ++macro)
-        FillMacro(preset, prefix, macro);
+        FillMacro(preset, prefix, macro, keys);
     for (unsigned k = 0; k < 20; ++k)
     {
         preset.dataParameters[prefix + "__HW_Mapped__" + std::to_string(k)] = MappingValue(3);
         preset.dataParameters[prefix + "__Mapped__" + std::to_string(k)] = MappingValue(4);
     }
     preset.parameters[prefix + "Op1 Level"] = 0.7f;
-    preset.dataParameters[prefix + "Macro 1 Name"] = "Cutoff";
+    preset.dataParameters[prefix + "Algorithm Matrix"] = "matrix";
 }
 
 size_t CountKeys(const PresetData& preset)
@@ -100,32 +105,108 @@ TEST_F(PresetDataEditsTest, RemovingMacrosTakesExactlyTheirKeysFromTheirPart)
     {
         unsigned part;
         std::string prefix;
+        const MacroKeyNames* keys;
+        const char* what;
     };
-    for (const Case& c : { Case { 0, "" }, Case { 1, "_Slot1_" }, Case { 2, "_Slot2_" } })
+    const Case cases[] = {
+        { 0, "", &kThisInstrumentMacroKeys, "this instrument's keys" },
+        { 1, "_Slot1_", &kThisInstrumentMacroKeys, "this instrument's keys" },
+        { 2, "_Slot2_", &kThisInstrumentMacroKeys, "this instrument's keys" },
+        { 0, "", &kHostMacroKeys, "host keys" },
+        { 2, "_Slot2_", &kHostMacroKeys, "host keys" },
+    };
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.part);
+        SCOPED_TRACE(std::string(c.what) + ", part " + std::to_string(c.part));
+        const MacroKeyNames& keys = *c.keys;
         PresetData preset = MakeCorribWithPart2(25);
-        FillPart(preset, "_Slot1_");
-        FillPart(preset, "_Slot2_");
-        FillPart(preset, "");
+        FillPart(preset, "_Slot1_", keys);
+        FillPart(preset, "_Slot2_", keys);
+        FillPart(preset, "", keys);
         const size_t before = CountKeys(preset);
 
-        ASSERT_TRUE(RemoveMacrosParameters(preset, c.part, false, 2, true));
+        ASSERT_TRUE(RemoveMacrosParameters(preset, c.part, false, 2, true, keys));
         EXPECT_EQ(before - CountKeys(preset), kKeysPerMacro);
         EXPECT_EQ(CountKeysStartingWith(preset, c.prefix + "Macro3_"), 0u);
-        EXPECT_EQ(preset.parameters.count(c.prefix + "__Macro3"), 0u);
-        EXPECT_EQ(preset.dataParameters.count(c.prefix + "__Macro3_Name"), 0u);
+        EXPECT_EQ(preset.parameters.count(c.prefix + keys.ValueKey(3)), 0u);
+        EXPECT_EQ(preset.dataParameters.count(c.prefix + keys.NameKey(3)), 0u);
+        EXPECT_EQ(preset.parameters.count(c.prefix + keys.ValueKey(2)), 1u);
+        EXPECT_EQ(preset.dataParameters.count(c.prefix + keys.NameKey(4)), 1u);
         EXPECT_EQ(preset.dataParameters.count(c.prefix + "__HW_Mapped__19"), 1u);
         EXPECT_EQ(preset.dataParameters.count(c.prefix + "__Mapped__0"), 1u);
 
         // All four macros: the three left and the 40 hardware mappings; the ordinary values stay.
-        ASSERT_TRUE(RemoveMacrosParameters(preset, c.part, false, 0, false));
+        ASSERT_TRUE(RemoveMacrosParameters(preset, c.part, false, 0, false, keys));
         EXPECT_EQ(before - CountKeys(preset), 4 * kKeysPerMacro + 40);
         EXPECT_EQ(preset.parameters.count(c.prefix + "Op1 Level"), 1u);
-        EXPECT_EQ(preset.dataParameters.count(c.prefix + "Macro 1 Name"), 1u);
+        EXPECT_EQ(preset.dataParameters.count(c.prefix + "Algorithm Matrix"), 1u);
 
-        EXPECT_FALSE(RemoveMacrosParameters(preset, c.part, false, 0, false)) << "nothing left to remove";
+        EXPECT_FALSE(RemoveMacrosParameters(preset, c.part, false, 0, false, keys)) << "nothing left to remove";
     }
+}
+
+TEST_F(PresetDataEditsTest, ThisInstrumentsMacroKeysAreTheParametersItsDescriptionDeclares)
+{
+    const std::unique_ptr<juce::XmlElement> description =
+        juce::parseXML(juce::File(juce::String(FENMAR_RESOURCES_DIR) + "/Fenmar V.xml"));
+    ASSERT_NE(description, nullptr);
+    std::map<std::string, const juce::XmlElement*> params;
+    std::vector<std::string> macroNameParams;
+    std::function<void(const juce::XmlElement&)> collect = [&](const juce::XmlElement& element)
+    {
+        for (const juce::XmlElement* child : element.getChildIterator())
+        {
+            if (child->hasTagName("param") && child->hasAttribute("name"))
+            {
+                const std::string name = child->getStringAttribute("name").toStdString();
+                params[name] = child;
+                if (child->getBoolAttribute("is_macro_name_param"))
+                    macroNameParams.push_back(name);
+            }
+            collect(*child);
+        }
+    };
+    collect(*description);
+
+    std::vector<std::string> expectedNameParams;
+    for (unsigned macro = 1; macro <= kMacroCount; ++macro)
+    {
+        SCOPED_TRACE(macro);
+        const auto value = params.find(kThisInstrumentMacroKeys.ValueKey(macro));
+        ASSERT_NE(value, params.end()) << kThisInstrumentMacroKeys.ValueKey(macro);
+        EXPECT_FALSE(value->second->hasAttribute("datasize")) << "the value is a number";
+        const auto name = params.find(kThisInstrumentMacroKeys.NameKey(macro));
+        ASSERT_NE(name, params.end()) << kThisInstrumentMacroKeys.NameKey(macro);
+        EXPECT_TRUE(name->second->hasAttribute("datasize")) << "the name is a data value";
+        expectedNameParams.push_back(kThisInstrumentMacroKeys.NameKey(macro));
+    }
+    EXPECT_EQ(macroNameParams, expectedNameParams) << "the description's macro names, in order";
+}
+
+TEST_F(PresetDataEditsTest, RemovingMacrosUnderThisInstrumentsKeysAlsoTakesHostKeysStoredInTheRecord)
+{
+    // A record of this instrument that also carries macro entries under the host's keys: both go.
+    PresetData preset;
+    preset.id.instrumentId = 25;
+    FillPart(preset, "");
+    for (unsigned macro = 1; macro <= 4; ++macro)
+    {
+        preset.parameters[kHostMacroKeys.ValueKey(macro)] = 0.5f;
+        preset.dataParameters[kHostMacroKeys.NameKey(macro)] = "Old";
+    }
+    const size_t before = CountKeys(preset);
+
+    ASSERT_TRUE(RemoveMacrosParameters(preset, 0, false, 0, true, kThisInstrumentMacroKeys));
+    EXPECT_EQ(before - CountKeys(preset), kKeysPerMacro + 2);
+    for (const char* gone : { "Macro 1", "__Macro1" })
+        EXPECT_EQ(preset.parameters.count(gone), 0u) << gone;
+    for (const char* gone : { "Macro 1 Name", "__Macro1_Name" })
+        EXPECT_EQ(preset.dataParameters.count(gone), 0u) << gone;
+    EXPECT_EQ(preset.parameters.count("Macro 2"), 1u);
+    EXPECT_EQ(preset.parameters.count("__Macro2"), 1u);
+
+    ASSERT_TRUE(RemoveMacrosParameters(preset, 0, false, 0, false, kThisInstrumentMacroKeys));
+    EXPECT_EQ(CountKeys(preset), 2u) << "only the ordinary parameter and data value are left";
 }
 
 TEST_F(PresetDataEditsTest, KeepingAssignedMappingsRemovesOnlyUnassignedSlots)
@@ -140,18 +221,19 @@ TEST_F(PresetDataEditsTest, KeepingAssignedMappingsRemovesOnlyUnassignedSlots)
     preset.dataParameters["Macro2_Mapped5"] = MappingValue(0) + "tail";
     const size_t before = CountKeys(preset);
 
-    ASSERT_TRUE(RemoveMacrosParameters(preset, 0, true, 1, true));
+    ASSERT_TRUE(RemoveMacrosParameters(preset, 0, true, 1, true, kThisInstrumentMacroKeys));
     EXPECT_EQ(before - CountKeys(preset), 3 * 71 - 1) << "slots 2, 3 and 4 (slot 4 had no mapped entry)";
     for (const char* gone : { "Macro2_Amount2", "Macro2_Env3_PointY32", "Macro2_TotalValue4" })
         EXPECT_EQ(preset.parameters.count(gone), 0u) << gone;
     EXPECT_EQ(preset.dataParameters.count("Macro2_Mapped2"), 0u);
     EXPECT_EQ(preset.dataParameters.count("Macro2_Mapped3"), 0u);
-    for (const char* kept : { "Macro2_Amount1", "Macro2_Env1_PointX1", "Macro2_BaseValue5", "__Macro2" })
+    for (const char* kept : { "Macro2_Amount1", "Macro2_Env1_PointX1", "Macro2_BaseValue5", "Macro 2" })
         EXPECT_EQ(preset.parameters.count(kept), 1u) << kept;
-    EXPECT_EQ(preset.dataParameters.count("__Macro2_Name"), 1u);
+    EXPECT_EQ(preset.dataParameters.count("Macro 2 Name"), 1u);
 
     // Keeping assigned mappings never touches the hardware mappings, even for all macros.
-    EXPECT_FALSE(RemoveMacrosParameters(preset, 0, true, 0, false)) << "every other slot is assigned";
+    EXPECT_FALSE(RemoveMacrosParameters(preset, 0, true, 0, false, kThisInstrumentMacroKeys))
+        << "every other slot is assigned";
     EXPECT_EQ(CountKeysStartingWith(preset, "__HW_Mapped__") + CountKeysStartingWith(preset, "__Mapped__"), 40u);
 }
 
@@ -162,14 +244,15 @@ TEST_F(PresetDataEditsTest, AMacroIndexBeyondFourIsAnErrorOnlyForOneMacro)
     FillPart(preset, "");
     const PresetData before = preset;
 
-    EXPECT_FALSE(RemoveMacrosParameters(preset, 0, false, 4, true));
+    EXPECT_FALSE(RemoveMacrosParameters(preset, 0, false, 4, true, kThisInstrumentMacroKeys));
     EXPECT_EQ(preset, before);
     ASSERT_EQ(log.At("error").size(), 1u);
     const std::string line = log.At("error")[0];
     EXPECT_TRUE(line.starts_with("PresetData:")) << line;
     EXPECT_NE(line.find(" [RemoveMacrosParameters] Cannot remove macro at index 4"), std::string::npos) << line;
 
-    EXPECT_TRUE(RemoveMacrosParameters(preset, 0, false, 4, false)) << "the index means nothing for all macros";
+    EXPECT_TRUE(RemoveMacrosParameters(preset, 0, false, 4, false, kThisInstrumentMacroKeys))
+        << "the index means nothing for all macros";
     EXPECT_EQ(CountKeys(preset), 2u);
 }
 
@@ -180,6 +263,8 @@ TEST_F(PresetDataEditsTest, DefaultMacroNamesGoToTheMacroPart)
         const char* what;
         std::function<PresetData()> make;
         std::string prefix;
+        /** The keys the caller names: the instrument's for a part of it, the host's for its own macros. */
+        const MacroKeyNames* keys = &kThisInstrumentMacroKeys;
     };
     const std::vector<Case> cases = {
         { "this instrument",
@@ -217,7 +302,7 @@ TEST_F(PresetDataEditsTest, DefaultMacroNamesGoToTheMacroPart)
               p.id.instrumentPart1 = 25;
               return p;
           },
-          "" },
+          "", &kHostMacroKeys },
         { "host multi of instrument 50 is no full multi",
           []
           {
@@ -235,25 +320,25 @@ TEST_F(PresetDataEditsTest, DefaultMacroNamesGoToTheMacroPart)
               p.id.instrumentId = 1;
               return p;
           },
-          "" },
+          "", &kHostMacroKeys },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         PresetData preset = c.make();
-        EXPECT_TRUE(SetDefaultMacroNames(preset, 0, false));
+        EXPECT_TRUE(SetDefaultMacroNames(preset, 0, false, *c.keys));
         const std::vector<std::string> expected = { "Brightness", "Timbre", "Time", "Movement" };
         for (unsigned m = 1; m <= 4; ++m)
-            EXPECT_EQ(preset.dataParameters[c.prefix + "__Macro" + std::to_string(m) + "_Name"], expected[m - 1]);
+            EXPECT_EQ(preset.dataParameters[c.prefix + c.keys->NameKey(m)], expected[m - 1]);
         EXPECT_EQ(preset.dataParameters.size(), 4u);
     }
 
     PresetData one;
-    one.dataParameters["__Macro1_Name"] = "Mine";
-    EXPECT_TRUE(SetDefaultMacroNames(one, 1, true));
-    EXPECT_TRUE(SetDefaultMacroNames(one, 4, true));
+    one.dataParameters["Macro 1 Name"] = "Mine";
+    EXPECT_TRUE(SetDefaultMacroNames(one, 1, true, kThisInstrumentMacroKeys));
+    EXPECT_TRUE(SetDefaultMacroNames(one, 4, true, kThisInstrumentMacroKeys));
     EXPECT_EQ(one.dataParameters,
-              (std::map<std::string, std::string> { { "__Macro1_Name", "Mine" }, { "__Macro2_Name", "Timbre" } }));
+              (std::map<std::string, std::string> { { "Macro 1 Name", "Mine" }, { "Macro 2 Name", "Timbre" } }));
 }
 
 TEST_F(PresetDataEditsTest, ReformattedMacroNamesHaveOneCapitalExceptFx)
@@ -265,12 +350,17 @@ TEST_F(PresetDataEditsTest, ReformattedMacroNamesHaveOneCapitalExceptFx)
     PresetData preset = MakeCorribWithPart2(25);
     for (const auto& [name, expected] : cases)
     {
-        preset.dataParameters["_Slot2___Macro1_Name"] = name;
+        preset.dataParameters["_Slot2_Macro 1 Name"] = name;
+        preset.dataParameters["_Slot2___Macro4_Name"] = name; // stored under the host's key
+        preset.dataParameters["Macro 1 Name"] = name;
         preset.dataParameters["__Macro1_Name"] = name;
-        EXPECT_TRUE(ReformatMacroNames(preset));
-        EXPECT_EQ(preset.dataParameters["_Slot2___Macro1_Name"], expected) << name;
+        EXPECT_TRUE(ReformatMacroNames(preset, kThisInstrumentMacroKeys));
+        EXPECT_EQ(preset.dataParameters["_Slot2_Macro 1 Name"], expected) << name;
+        EXPECT_EQ(preset.dataParameters["_Slot2___Macro4_Name"], expected) << name;
+        EXPECT_EQ(preset.dataParameters["Macro 1 Name"], name) << "another part stays as it is";
         EXPECT_EQ(preset.dataParameters["__Macro1_Name"], name) << "another part stays as it is";
     }
+    EXPECT_EQ(preset.dataParameters.count("_Slot2_Macro 2 Name"), 0u) << "missing names are not created";
     EXPECT_EQ(preset.dataParameters.count("_Slot2___Macro2_Name"), 0u) << "missing names are not created";
 }
 

@@ -76,7 +76,7 @@ private:
     };
 
     /** The points of one parameter in one block. */
-    class ParamQueue : public Owned<Steinberg::Vst::IParamValueQueue>
+    class ParamQueue final : public Owned<Steinberg::Vst::IParamValueQueue>
     {
     public:
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }

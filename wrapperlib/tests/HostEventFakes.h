@@ -33,7 +33,7 @@ using namespace Steinberg;
     }
 
 /** One host parameter queue; `mFailingPoint` answers an error for that index. */
-class FakeParamValueQueue : public Vst::IParamValueQueue
+class FakeParamValueQueue final : public Vst::IParamValueQueue
 {
 public:
     explicit FakeParamValueQueue(Vst::ParamID id, std::vector<std::pair<int32, double>> points = {})

@@ -343,7 +343,7 @@ public:
 };
 
 /** One host parameter queue over a vector of {offset, value}. */
-class TestParamQueue : public Steinberg::Vst::IParamValueQueue
+class TestParamQueue final : public Steinberg::Vst::IParamValueQueue
 {
 public:
     explicit TestParamQueue(Steinberg::Vst::ParamID id) : mId(id) {}

@@ -117,6 +117,15 @@ bool EqFx::Moved(Control c, bool force) noexcept
     return true;
 }
 
+bool EqFx::AnyMoved(std::initializer_list<Control> controls, bool force) noexcept
+{
+    // No short circuit: a control not recorded now would count as moved once more next time.
+    bool moved = false;
+    for (const Control c : controls)
+        moved = Moved(c, force) || moved;
+    return moved;
+}
+
 EqFx::Shelf EqFx::LowShelf() const noexcept
 {
     const double r = mRate;
@@ -167,14 +176,13 @@ void EqFx::UpdateControls(bool force) noexcept
             c.Update();
     }
     // Each band is recomputed only when one of its controls moved since it was last seen.
-    // The non-short-circuit | makes every Moved call record its control.
-    if (Moved(kLowFreq, force) | Moved(kLowGain, force))
+    if (AnyMoved({ kLowFreq, kLowGain }, force))
         mLow = LowShelf();
-    if (Moved(kMidFreq, force) | Moved(kMidWidth, force) | Moved(kMidGain, force))
+    if (AnyMoved({ kMidFreq, kMidWidth, kMidGain }, force))
         mPeak = PeakBand(kMidFreq, kMidWidth, kMidGain);
-    if (Moved(kPeak2Freq, force) | Moved(kPeak2Width, force) | Moved(kPeak2Gain, force))
+    if (AnyMoved({ kPeak2Freq, kPeak2Width, kPeak2Gain }, force))
         mPeak2 = PeakBand(kPeak2Freq, kPeak2Width, kPeak2Gain);
-    if (Moved(kHighFreq, force) | Moved(kHighGain, force))
+    if (AnyMoved({ kHighFreq, kHighGain }, force))
         mHigh = HighShelf();
 }
 

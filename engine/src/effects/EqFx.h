@@ -3,6 +3,8 @@
 #include "effects/FxContext.h"
 #include "effects/blocks/StepLimitedControl.h"
 
+#include <initializer_list>
+
 namespace Ostrand::FenmarSynth
 {
 
@@ -100,7 +102,10 @@ private:
     };
 
     void UpdateControls(bool force) noexcept;
+    /** Whether control c moved since it was last seen (or force); records it as seen. */
     bool Moved(Control c, bool force) noexcept;
+    /** Whether any of the controls moved; every one of them is recorded as seen, moved or not. */
+    bool AnyMoved(std::initializer_list<Control> controls, bool force) noexcept;
     Shelf LowShelf() const noexcept;
     Peak PeakBand(Control freq, Control width, Control gain) const noexcept;
     Shelf HighShelf() const noexcept;

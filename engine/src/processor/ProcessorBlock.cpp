@@ -219,6 +219,8 @@ void fenmarProcessor::ConsumeMidi(const MIDIPacket& event) noexcept
         mArpeggiator.AddNote(key, value);
         if (!mSequencer.IsFreeRunning())
         {
+            // Keys, not voices: with unison one key starts several, and a note only the pedal
+            // holds is no key down.
             const int32_t held = mArpeggiator.IsOn() ? mArpeggiator.HeldCount() : mSynth.HeldKeyCount();
             if (held == 1)
             {

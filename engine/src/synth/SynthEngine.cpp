@@ -160,7 +160,7 @@ void SynthEngine::ResetVoices(bool hard) noexcept
 
 // --- Queries -----------------------------------------------------------------------------------
 
-int32_t SynthEngine::HeldKeyCount() const noexcept
+int32_t SynthEngine::HeldRecordCount() const noexcept
 {
     int32_t count = 0;
     for (const SynthVoice& voice : mVoices)

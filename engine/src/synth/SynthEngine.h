@@ -89,8 +89,18 @@ public:
     void SetKeyTranspose(int32_t t) noexcept;
     /** Step-sequencer gate: restarts the operator envelopes of every held group (not the pitch envelope). */
     void RetriggerEnvelopes() noexcept;
-    /** Number of voice records whose key state is not free. */
-    int32_t HeldKeyCount() const noexcept;
+    /**
+     * Number of keys down: note-ons not yet followed by their note-off, whatever the voice layout
+     * (unison, polyphonic or monophonic play), whether or not a voice group took the key, and not
+     * counting notes that only the sustain pedal holds.
+     */
+    int32_t HeldKeyCount() const noexcept { return mHeldNotes.DownCount(); }
+    /**
+     * Number of voice records whose key state is not free: in polyphonic play the groups held,
+     * down or by the sustain pedal (only a group's first voice carries a key state); in monophonic
+     * play the keys listed for the priority. What still holds voices, not what the keys do.
+     */
+    int32_t HeldRecordCount() const noexcept;
 
     // --- Layout and performance controls --------------------------------------------------------
 

@@ -213,7 +213,6 @@ void SynthEngine::NoteOff(int32_t note) noexcept
     if (!mHeldNotes.Release(note))
         return;
     SyncVoiceState();
-    const bool anyHeldBefore = HeldKeyCount() > 0;
     if (IsMonophonic())
     {
         MonoNoteOff(note);
@@ -222,8 +221,11 @@ void SynthEngine::NoteOff(int32_t note) noexcept
     }
     else
     {
+        // The engine-wide envelopes release with the last held group, pedal-held ones included
+        // (a key that found no group holds nothing, so the held records count, not the keys).
+        const bool anyHeldBefore = HeldRecordCount() > 0;
         PolyNoteOff(note);
-        if (anyHeldBefore && HeldKeyCount() == 0)
+        if (anyHeldBefore && HeldRecordCount() == 0)
             ReleaseGlobalEnvelopes();
     }
 }

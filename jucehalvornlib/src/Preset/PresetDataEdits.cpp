@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Halvorn::JuceHalvornLib
 {
@@ -36,9 +37,12 @@ bool IsAssignedMapping(const std::string& value)
     return static_cast<int32_t>(stored) != kUnassignedMapping;
 }
 
-std::string MacroNameKey(const std::string& prefix, unsigned macro)
+/** The keys the edits look under: the caller's, then the host's when they differ. */
+std::vector<const MacroKeyNames*> KeySetsToVisit(const MacroKeyNames& keys)
 {
-    return prefix + "__Macro" + std::to_string(macro) + "_Name";
+    if (keys == kHostMacroKeys)
+        return { &keys };
+    return { &keys, &kHostMacroKeys };
 }
 
 /** Adds the keys of mapping slot `slot` of macro `macro` (its mapped entry and every value). */
@@ -71,7 +75,7 @@ char AsciiUpper(char c)
 } // namespace
 
 bool RemoveMacrosParameters(PresetData& preset, unsigned part, bool keepAssigned, unsigned macroIndex,
-                            bool onlyThisMacro)
+                            bool onlyThisMacro, const MacroKeyNames& keys)
 {
     const std::string prefix = PartPrefix(preset, part);
     unsigned first = 0;
@@ -90,13 +94,17 @@ bool RemoveMacrosParameters(PresetData& preset, unsigned part, bool keepAssigned
 
     std::vector<std::string> parameterKeys;
     std::vector<std::string> dataKeys;
+    const std::vector<const MacroKeyNames*> keySets = KeySetsToVisit(keys);
     for (unsigned index = first; index <= last; ++index)
     {
         const std::string m = std::to_string(index + 1);
         if (!keepAssigned)
         {
-            parameterKeys.push_back(prefix + "__Macro" + m);
-            dataKeys.push_back(MacroNameKey(prefix, index + 1));
+            for (const MacroKeyNames* set : keySets)
+            {
+                parameterKeys.push_back(prefix + set->ValueKey(index + 1));
+                dataKeys.push_back(prefix + set->NameKey(index + 1));
+            }
         }
         const std::string macroPrefix = prefix + "Macro" + m;
         for (unsigned slot = 1; slot <= kMacroMappingCount; ++slot)
@@ -145,32 +153,35 @@ unsigned GetMacroPart(const PresetData& preset)
     return 0;
 }
 
-bool SetDefaultMacroNames(PresetData& preset, unsigned macroIndex, bool onlyThisMacro)
+bool SetDefaultMacroNames(PresetData& preset, unsigned macroIndex, bool onlyThisMacro, const MacroKeyNames& keys)
 {
     const std::string prefix = PartPrefix(preset, GetMacroPart(preset));
     for (unsigned index = 0; index < kMacroCount; ++index)
     {
         if (!onlyThisMacro || index == macroIndex)
-            preset.dataParameters[MacroNameKey(prefix, index + 1)] = kDefaultMacroNames[index];
+            preset.dataParameters[prefix + keys.NameKey(index + 1)] = kDefaultMacroNames[index];
     }
     return true;
 }
 
-bool ReformatMacroNames(PresetData& preset)
+bool ReformatMacroNames(PresetData& preset, const MacroKeyNames& keys)
 {
     const std::string prefix = PartPrefix(preset, GetMacroPart(preset));
-    for (unsigned index = 0; index < kMacroCount; ++index)
+    for (const MacroKeyNames* set : KeySetsToVisit(keys))
     {
-        const auto entry = preset.dataParameters.find(MacroNameKey(prefix, index + 1));
-        if (entry == preset.dataParameters.end())
-            continue;
-        std::string& name = entry->second;
-        for (char& c : name)
-            c = AsciiLower(c);
-        if (name == "fx")
-            name = "FX";
-        else if (!name.empty())
-            name[0] = AsciiUpper(name[0]);
+        for (unsigned index = 0; index < kMacroCount; ++index)
+        {
+            const auto entry = preset.dataParameters.find(prefix + set->NameKey(index + 1));
+            if (entry == preset.dataParameters.end())
+                continue;
+            std::string& name = entry->second;
+            for (char& c : name)
+                c = AsciiLower(c);
+            if (name == "fx")
+                name = "FX";
+            else if (!name.empty())
+                name[0] = AsciiUpper(name[0]);
+        }
     }
     return true;
 }

@@ -34,8 +34,11 @@ class ProcessDataManager;
  * while processing is stopped (`setupProcessing`, `setActive`); `Process` and
  * `SendPendingParametersToAllSlots` on the host's audio thread, one call at a time. Nothing on
  * the audio path allocates, locks (except the slot thread's wake) or waits on another thread.
+ *
+ * Owners delete it as itself: the slot-runner base is private and its destructor protected, and
+ * the class is final, so no deletion can go through a base or miss a derived part.
  */
-class PlugInsMixer : private ISlotRunner
+class PlugInsMixer final : private ISlotRunner
 {
 public:
     static constexpr uint32_t kMaxFrames = 4096;

@@ -74,6 +74,19 @@ BaseController::~BaseController()
     HCHECK("internal", mPlugView == 0, "PlugView should have been reset in terminate");
     // Nothing posted before may run from here on, nor while the members below go.
     CancelPendingTasks();
+    // Without terminate the engines, the mixer's threads and the data manager's timer (which calls
+    // back into this controller) would outlive what they use: they go first.
+    if (mProcessDataManager != nullptr || mPlugInsManager != nullptr)
+    {
+        try
+        {
+            TerminateProcessing();
+        }
+        catch (...)
+        {
+            CLog::GetInstance()->LogIfEnabled("exit", CLog::kError, "~BaseController: the processing side failed to stop");
+        }
+    }
     // Without terminate the loader's worker would outlive the records it loads into.
     ReleasePresetManager();
     // First of all: waits for work the listener is doing and cuts it off, so that nothing posted

@@ -113,7 +113,7 @@ public:
      * without a leading "lib"), from which the description files are found. Called once by the
      * constructor. Host's main thread.
      */
-    virtual void InitDescriptionFiles(const std::string& executableName);
+    void InitDescriptionFiles(const std::string& executableName) override;
 
     /** The name InitDescriptionFiles was given. Host's main thread. */
     const std::string& GetExecutableName() const { return mExecutableName; }
@@ -125,7 +125,7 @@ public:
     const std::string& GetAccessibilityStatePath() const { return mAccessibilityStatePath; }
 
     /** Answers whether process() ran since the last call, and clears it. Any thread. */
-    bool TestAndClearProcessCalled() { return mProcessCalled.exchange(false); }
+    bool TestAndClearProcessCalled() override { return mProcessCalled.exchange(false); }
 
     /** Undo recording switch (on from construction). Host's main thread. */
     void SetUndoActive(bool active) override { SetUndoActive(active, false); }
@@ -310,9 +310,9 @@ public:
      * id or a kind mismatch. Off the message thread, while a message manager exists, the change is
      * posted and true is answered. Any thread.
      */
-    bool SetParamValue(uint32_t id, const ParamValue& value, int origin);
+    bool SetParamValue(uint32_t id, const ParamValue& value, int origin) override;
     /** As SetParamValue without the equality check: listeners are told even for an equal value. Any thread. */
-    virtual bool ForceParamValue(uint32_t id, const ParamValue& value, int origin);
+    bool ForceParamValue(uint32_t id, const ParamValue& value, int origin) override;
     /** The value flow's application of one change (see the value-flow notes in the source). Message thread. */
     bool ApplyParamValue(int origin, uint32_t id, ParamValue value, BaseParameter* parameter, uint32_t slot);
     /** Records an undoable change of a value about to be applied (old value read now). Message thread. */

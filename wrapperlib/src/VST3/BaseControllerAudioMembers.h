@@ -54,7 +54,7 @@ public:
     /** The slot's polyphony limiter, null above slot 2 or when it has none. Message thread. */
     virtual IPolyLimiter* GetPolyLimiter(uint32_t slot);
     /** Whether an audio thread runs the plug-in now (activated and processing, or a block within 0.5 s). Any thread. */
-    bool IsAudioRunning() const;
+    bool IsAudioRunning() const override;
     /** The controller's transition fields of a slot (main set, or the shadow set for part 1). Any thread. */
     SlotTransitionFields& GetSlotTransition(uint32_t slot, int32_t part = 0);
     /** The audio transition record (tests and diagnostics; the audio thread writes it). */

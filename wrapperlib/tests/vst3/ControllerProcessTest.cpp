@@ -129,7 +129,7 @@ protected:
         mController->release();
         CLog::DestroyInstance();
     }
-    void Setup(double rate, int32 maxBlock, int32 sampleSize = kSample32)
+    void SetUpProcessing(double rate, int32 maxBlock, int32 sampleSize = kSample32)
     {
         ProcessSetup setup { kRealtime, sampleSize, maxBlock, rate };
         mSetupResult = mController->setupProcessing(setup);
@@ -205,7 +205,7 @@ TEST_F(ControllerProcessTest, WithoutMixerTheOutputIsOnlySoftClipped)
 TEST_F(ControllerProcessTest, SilenceGatesAndInputProtection)
 {
     mController->InitProcessing();
-    Setup(48000.0, 64);
+    SetUpProcessing(48000.0, 64);
     mController->mInitialised = true;
 
     // In place: the host's list comes back, and the block (no engine) is silent.
@@ -234,13 +234,13 @@ TEST_F(ControllerProcessTest, SilenceGatesAndInputProtection)
 TEST_F(ControllerProcessTest, UnsupportedRateAndSampleSize)
 {
     mController->InitProcessing();
-    Setup(22050.0, 64);
+    SetUpProcessing(22050.0, 64);
     EXPECT_EQ(mSetupResult, kResultOk);
-    Setup(48000.0, 64, kSample64);
+    SetUpProcessing(48000.0, 64, kSample64);
     EXPECT_EQ(mSetupResult, kResultFalse);
-    Setup(384000.0, 64);
+    SetUpProcessing(384000.0, 64);
     EXPECT_EQ(mSetupResult, kResultOk);
-    Setup(400000.0, 64);
+    SetUpProcessing(400000.0, 64);
     mController->mInitialised = true;
     Block block(16);
     mController->process(block.mData);
@@ -252,7 +252,7 @@ TEST_F(ControllerProcessTest, UnsupportedRateAndSampleSize)
 TEST_F(ControllerProcessTest, NoteEventRaisesMidiEventOncePerBlockThroughTheTimer)
 {
     mController->InitProcessing();
-    Setup(44100.0, 32);
+    SetUpProcessing(44100.0, 32);
     Events events;
     Event e {};
     e.type = Event::kDataEvent;
@@ -280,7 +280,7 @@ TEST_F(ControllerProcessTest, NoteEventRaisesMidiEventOncePerBlockThroughTheTime
 TEST_F(ControllerProcessTest, SwapPaths)
 {
     mController->InitProcessing();
-    Setup(44100.0, 32);
+    SetUpProcessing(44100.0, 32);
     SlotTransitionFields& slot0 = mController->GetSlotTransition(0);
 
     // Not swapped when the slot does not swap on load.

@@ -203,6 +203,7 @@ TEST_F(ControllerWiringTest, PreferenceFileValuesAreStoredOnChangeAndAppliedAsLo
     bool loaded = false;
     EXPECT_FLOAT_EQ(controller.GetParamValueAndLoadedFlag(kTuning, loaded), 0.25f);
     EXPECT_TRUE(loaded);
+    EXPECT_FLOAT_EQ(controller.GetParamValue(kMpeEnabled), 1.0f);
     EXPECT_TRUE(controller.GetMpeSettings().mEnabled);
     EXPECT_EQ(target.GetSlotInstrumentId(0), kInstrument);
     EXPECT_EQ(target.GetSlotPreferences(3), nullptr);

@@ -23,7 +23,7 @@ struct ReceivedVendorMessage
 };
 
 /** A host-side NKS interface that keeps what it is sent, answers `mResult` and counts its references. */
-class FakeNksHost : public nks::INKSHost
+class FakeNksHost final : public nks::INKSHost
 {
 public:
     Steinberg::int64 PLUGIN_API vendorMessage(Steinberg::int32 index, Steinberg::int64 size, void* data,
