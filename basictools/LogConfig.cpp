@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <locale>
 #include <unistd.h>
 #include <vector>
 
@@ -150,6 +151,7 @@ int32_t NextRotationIndex(const std::string& counterPath, int32_t count)
     int32_t index = 0;
     {
         std::ifstream counter(counterPath);
+        counter.imbue(std::locale::classic()); // no digit grouping of a host's locale
         long long last = 0;
         // A negative or unreadable counter starts the rotation over.
         if (counter >> last && last >= 0)
@@ -160,6 +162,7 @@ int32_t NextRotationIndex(const std::string& counterPath, int32_t count)
     const std::string temporary = counterPath + ".tmp" + std::to_string(getpid());
     {
         std::ofstream out(temporary, std::ios::out | std::ios::trunc);
+        out.imbue(std::locale::classic());
         out << index;
         out.close();
         if (!out)

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <locale>
 #include <sstream>
 
 namespace Halvorn
@@ -128,6 +129,7 @@ void PerfLogger::ReportOnce(std::ostream& out)
     for (PerfMeasures* measures : mMeasures)
         width = std::max(width, measures->GetLongestNameLength());
     std::ostringstream text;
+    text.imbue(std::locale::classic()); // the same report whatever locale the host set
     bool printed = false;
     for (PerfMeasures* measures : mMeasures)
         printed = measures->PrintBank(text, retired, width, mColors) || printed;

@@ -1,5 +1,7 @@
 #include "PerfLoggerConf.h"
 
+#include "NumberText.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -16,7 +18,7 @@ constexpr const char* kErrorPrefix = "PerfLogger error: ";
 // 2^63: the first double that no longer fits in an int64.
 constexpr double kInt64Limit = 9223372036854775808.0;
 
-/** A number read with strtod and the rest of the text, its unit. */
+/** A number read as strtod reads it in the "C" locale, and the rest of the text, its unit. */
 struct NumberWithUnit
 {
     double mNumber = 0.0;
@@ -27,7 +29,7 @@ NumberWithUnit SplitNumber(const std::string& text)
 {
     char* end = nullptr;
     NumberWithUnit result;
-    result.mNumber = std::strtod(text.c_str(), &end);
+    result.mNumber = NumberText::ToDouble(text.c_str(), &end);
     result.mUnit = end ? std::string(end) : std::string();
     return result;
 }

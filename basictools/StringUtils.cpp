@@ -1,10 +1,12 @@
 #include "StringUtils.h"
 
 #include "Log.h"
+#include "NumberText.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <locale>
 #include <random>
 #include <sstream>
 
@@ -242,9 +244,8 @@ std::string ReplaceValues(const std::string& text, const std::map<std::string, d
                 skip = true;
         if (skip)
             continue;
-        std::ostringstream formatted;
-        formatted << value;
-        ReplaceAll(result, name, formatted.str());
+        // Expression texts read numbers with a point: the host's locale must not write a comma.
+        ReplaceAll(result, name, NumberText::FormatGeneral(value));
     }
     return result;
 }
@@ -252,6 +253,7 @@ std::string ReplaceValues(const std::string& text, const std::map<std::string, d
 bool IsFloatString(const std::string& text)
 {
     std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
     stream >> std::noskipws;
     float value = 0.0f;
     stream >> value;

@@ -65,11 +65,14 @@ std::string HexToBytes(const std::string& text);
 /** The pattern with every '%' replaced by a random lower-case hexadecimal digit. */
 std::string GenerateUuid(std::string pattern);
 
-/** Replaces each name of `values` (except `excluded`) by its value in default stream formatting. */
+/**
+ * Replaces each name of `values` (except `excluded`) by its value in default stream formatting
+ * ("%g", with a point whatever the process locale).
+ */
 std::string ReplaceValues(const std::string& text, const std::map<std::string, double>& values,
                           const std::vector<std::string>& excluded);
 
-/** Whether the whole text is one float (no surrounding blanks). */
+/** Whether the whole text is one float (no surrounding blanks), read in the classic locale. */
 bool IsFloatString(const std::string& text);
 
 /** "512 B", "1 kB", "3 MB" ... (integer part, no rounding). */

@@ -11,6 +11,7 @@
 // first block. With --require-sound 1 a silent or non-finite render is an error (exit code 2).
 #include "IPresetFileCommands.h"
 #include "NoteScript.h"
+#include "NumberText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -103,7 +104,7 @@ int main(int argc, char** argv)
         else if (key == "--out")
             outPath = value;
         else if (key == "--rate")
-            rate = std::strtod(value.c_str(), nullptr);
+            rate = Halvorn::NumberText::ToDouble(value);
         else if (key == "--block")
             block = int(std::strtol(value.c_str(), nullptr, 10));
         else if (key == "--notes")

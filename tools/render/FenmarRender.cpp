@@ -9,6 +9,7 @@
 // With --require-sound 1 a silent or non-finite render is an error (exit code 2).
 #include "BridgeHost.h"
 #include "NoteScript.h"
+#include "NumberText.h"
 
 #include "Params/InstrumentParamDescArray.h"
 
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
         else if (key == "--out")
             outPath = value;
         else if (key == "--rate")
-            options.mSampleRate = std::strtof(value.c_str(), nullptr);
+            options.mSampleRate = Halvorn::NumberText::ToFloat(value.c_str());
         else if (key == "--block")
             options.mMaxBlockSize = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
         else if (key == "--notes")

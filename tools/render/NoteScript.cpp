@@ -1,5 +1,6 @@
 #include "NoteScript.h"
 
+#include "NumberText.h"
 #include "WavWriter.h"
 
 #include <algorithm>
@@ -28,6 +29,33 @@ std::vector<NoteEvent> DemoNotes()
     return events;
 }
 
+namespace
+{
+/**
+ * One "pitch@start:end" entry, the numbers read in the "C" locale whatever the process locale:
+ * blanks may precede each number, nothing may follow the end. A pitch outside 0..127, a start
+ * below 0, an end before the start or a time that is not finite is refused.
+ */
+bool ParseNoteEntry(const std::string& entry, int& note, double& start, double& stop)
+{
+    const char* at = entry.c_str();
+    char* end = nullptr;
+    const long pitch = std::strtol(at, &end, 10);
+    if (end == at || *end != '@' || pitch < 0 || pitch > 127)
+        return false;
+    at = end + 1;
+    start = NumberText::ToDouble(at, &end);
+    if (end == at || *end != ':')
+        return false;
+    at = end + 1;
+    stop = NumberText::ToDouble(at, &end);
+    if (end == at || *end != '\0')
+        return false;
+    note = static_cast<int>(pitch);
+    return std::isfinite(start) && std::isfinite(stop) && start >= 0.0 && stop >= start;
+}
+} // namespace
+
 bool ParseNotes(const std::string& text, std::vector<NoteEvent>& events)
 {
     size_t begin = 0;
@@ -38,9 +66,7 @@ bool ParseNotes(const std::string& text, std::vector<NoteEvent>& events)
         int note = -1;
         double start = -1.0;
         double stop = -1.0;
-        char tail = 0;
-        if (std::sscanf(entry.c_str(), "%d@%lf:%lf%c", &note, &start, &stop, &tail) != 3 || note < 0 || note > 127 ||
-            start < 0.0 || stop < start)
+        if (!ParseNoteEntry(entry, note, start, stop))
             return false;
         events.push_back({ start, true, uint8_t(note), 100 });
         events.push_back({ stop, false, uint8_t(note), 0 });
@@ -57,7 +83,7 @@ bool ParseSetting(const std::string& setting, std::string& name, float& value)
     if (equals == std::string::npos)
         return false;
     char* end = nullptr;
-    value = std::strtof(setting.c_str() + equals + 1, &end);
+    value = NumberText::ToFloat(setting.c_str() + equals + 1, &end);
     if (end == setting.c_str() + equals + 1)
         return false;
     name = setting.substr(0, equals);
@@ -79,8 +105,10 @@ int FinishRender(const std::string& outPath, const std::vector<float>& interleav
         std::fprintf(stderr, "cannot write %s\n", outPath.c_str());
         return 1;
     }
-    std::printf("Rendered %.1f s at %g Hz in blocks of %u to %s (peak %.3f)\n", double(interleaved.size() / 2) / rate,
-                rate, block, outPath.c_str(), double(peak));
+    std::printf("Rendered %s s at %s Hz in blocks of %u to %s (peak %s)\n",
+                NumberText::FormatFixed(double(interleaved.size() / 2) / rate, 1).c_str(),
+                NumberText::FormatGeneral(rate).c_str(), block, outPath.c_str(),
+                NumberText::FormatFixed(double(peak), 3).c_str());
     if (requireSound && (!finite || peak < 1e-3f || peak > 4.0f))
     {
         std::fprintf(stderr, "the render is silent, clipped far beyond full scale or not finite\n");

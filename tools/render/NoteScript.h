@@ -21,11 +21,16 @@ std::vector<NoteEvent> DemoNotes();
 
 /**
  * Parses "60@0.1:0.4,64@0.4:0.7" (pitch@start:end in seconds, velocity 100) into note events in
- * time order; false on a malformed entry.
+ * time order; false on a malformed entry (a pitch outside 0..127, a start below 0, an end before
+ * its start, a time that is not finite, anything after the end). Numbers are read with a decimal
+ * point whatever the process locale.
  */
 bool ParseNotes(const std::string& text, std::vector<NoteEvent>& events);
 
-/** Splits "Name=value" into its name and value; false when it has no '=' or no number after it. */
+/**
+ * Splits "Name=value" into its name and value (read with a decimal point whatever the process
+ * locale); false when it has no '=' or no number after it.
+ */
 bool ParseSetting(const std::string& setting, std::string& name, float& value);
 
 /**

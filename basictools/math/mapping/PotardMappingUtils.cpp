@@ -1,11 +1,10 @@
 #include "math/mapping/PotardMappingUtils.h"
 
 #include "CException.h"
+#include "NumberText.h"
 #include "math/FileNameFromPath.h"
 
-#include <charconv>
 #include <string>
-#include <system_error>
 
 namespace Halvorn::MappingTools::PotardMappingUtils
 {
@@ -17,29 +16,13 @@ namespace
     throw CException(message, GetFileNameFromPath(__FILE__, "/", 1), line);
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 /**
  * One number as strtof reads it, but independent of the process locale (a host that switches
  * LC_NUMERIC must not turn "0.5" into 0): leading blanks skipped, trailing text ignored.
  */
 bool ReadNumber(std::string_view text, float& value)
 {
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    while (first < last && IsBlank(*first))
-        ++first;
-    if (first < last && *first == '+')
-    {
-        ++first;
-        if (first < last && (*first == '+' || *first == '-'))
-            return false;
-    }
-    const auto [end, error] = std::from_chars(first, last, value);
-    return error == std::errc() && end != first;
+    return NumberText::ReadLeading(text, value);
 }
 
 std::string_view TypeName(std::string_view tag)

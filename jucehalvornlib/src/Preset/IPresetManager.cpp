@@ -4,6 +4,7 @@
 #include "CException.h"
 #include "InstrumentCatalogue.h"
 #include "LogMacros.h"
+#include "NumberText.h"
 #include "PathUtils.h"
 #include "Preset/IPresetFileServices.h"
 #include "Preset/IPresetManagerMessageListener.h"
@@ -12,7 +13,6 @@
 #include "Preset/PresetsRoot.h"
 #include "Resources.h"
 
-#include <charconv>
 #include <stdexcept>
 
 namespace Halvorn::JuceHalvornLib
@@ -506,9 +506,7 @@ std::pair<std::string, std::string> IPresetManager::GetParamNameAndValueText(int
     (void)instrumentId;
     (void)version;
     // Six decimals in the classic locale, whatever the process locale.
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text), normalised, std::chars_format::fixed, 6);
-    return { std::string(name), std::string(text, result.ptr) };
+    return { std::string(name), NumberText::FormatFixed(normalised, 6) };
 }
 
 std::string IPresetManager::GetParamDisplayNameByName(int instrumentId, std::string_view name)

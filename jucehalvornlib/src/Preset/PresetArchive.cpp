@@ -1,14 +1,12 @@
 #include "Preset/PresetArchive.h"
 
+#include "NumberText.h"
 #include "Preset/PresetArchiveReader.h"
 #include "Preset/PresetArchiveWriter.h"
 #include "Preset/PresetMetadata.h"
 
 #include <bit>
 #include <cerrno>
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
 #include <stdexcept>
 #include <string>
 
@@ -248,13 +246,11 @@ struct VersionZeroValues
 /** std::stof's rule (a leading number suffices; out of range is refused), in the "C" locale. */
 bool ParseLeadingFloat(const std::string& text, float& value)
 {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const char* begin = text.c_str();
     char* end = nullptr;
     const int savedErrno = errno;
     errno = 0;
-    const float parsed =
-        cLocale != static_cast<locale_t>(nullptr) ? strtof_l(begin, &end, cLocale) : std::strtof(begin, &end);
+    const float parsed = NumberText::ToFloat(begin, &end);
     const bool accepted = end != begin && errno != ERANGE;
     errno = savedErrno;
     if (accepted)

@@ -1,5 +1,6 @@
 #include "Preset/PresetArchiveReader.h"
 
+#include "NumberText.h"
 #include "Preset/PresetArchiveException.h"
 
 #include <algorithm>
@@ -231,8 +232,7 @@ float PresetArchiveReader::ReadFloat()
 {
     const std::string_view token = ReadNumberToken(true);
     float value = 0.0f;
-    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (result.ec != std::errc() || result.ptr != token.data() + token.size())
+    if (!NumberText::ReadWhole(token, value))
         Fail();
     return value;
 }

@@ -1,5 +1,6 @@
 #include "Preset/PresetArchiveWriter.h"
 
+#include "NumberText.h"
 #include "Preset/PresetArchiveException.h"
 
 #include <charconv>
@@ -76,10 +77,9 @@ void PresetArchiveWriter::WriteBool(bool value)
 void PresetArchiveWriter::WriteFloat(float value)
 {
     StartToken();
-    // std::to_chars with a precision is printf's %g in the "C" locale: no locale can change it.
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::general, 8);
-    Put(digits, static_cast<size_t>(result.ptr - digits));
+    // printf's %g in the "C" locale: no locale can change it (and the text fits a string's own buffer).
+    const std::string digits = NumberText::FormatGeneral(value, 8);
+    Put(digits.data(), digits.size());
 }
 
 void PresetArchiveWriter::BeginObject(PresetArchiveClass objectClass, uint32_t version)

@@ -2,6 +2,7 @@
 
 #include "CException.h"
 #include "Log.h"
+#include "NumberText.h"
 #include "Utils/XMLAttributes.h"
 #include "Utils/XMLConstants.h"
 #include "math/ArithmeticExpression.h"
@@ -240,13 +241,13 @@ void ExpandReplace(const XmlNode* replace, const XmlNode* owner, const XmlNode* 
     }
 }
 
-/** Whether strtod reads the whole (non-empty) text. */
+/** Whether strtod reads the whole (non-empty) text, in the "C" locale whatever the process locale. */
 bool ReadWholeDouble(const std::string& text, double& value)
 {
     if (text.empty())
         return false;
     char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
+    value = NumberText::ToDouble(text.c_str(), &end);
     return end != text.c_str() && *end == '\0';
 }
 } // namespace

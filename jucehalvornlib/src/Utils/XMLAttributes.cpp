@@ -1,10 +1,10 @@
 #include "Utils/XMLAttributes.h"
 
 #include "CException.h"
+#include "NumberText.h"
 #include "math/ArithmeticExpression.h"
 
 #include <cmath>
-#include <cstdio>
 #include <type_traits>
 
 namespace Halvorn
@@ -75,21 +75,23 @@ const DoubleConstantTable& NoVariables()
     return empty;
 }
 
-/** Digits of a double as a reader would want them: shortest exact form ("3000000000", "1e+20", "nan"). */
+/**
+ * Digits of a double as a reader would want them: exact ("3000000000", "1e+20", "nan"), with a
+ * point whatever the process locale.
+ */
 std::string PreciseText(double value)
 {
-    char text[40];
-    std::snprintf(text, sizeof(text), "%.17g", value);
-    return text;
+    return NumberText::FormatGeneral(value, 17);
 }
 
+/** std::to_string's six decimals, a point whatever the locale. */
 std::string BoundText(double value)
 {
-    return std::to_string(value);
+    return NumberText::FormatFixed(value, 6);
 }
 std::string BoundText(float value)
 {
-    return std::to_string(value);
+    return NumberText::FormatFixed(value, 6);
 }
 std::string BoundText(int32_t value)
 {
@@ -109,10 +111,8 @@ T EvaluateBounded(const XmlAttribute& attribute, const DoubleConstantTable& vari
         const double truncated = std::trunc(value);
         if (truncated > static_cast<double>(maximum))
         {
-            char digits[48];
-            std::snprintf(digits, sizeof(digits), "%.0f", truncated);
-            HALVORN_THROW(messageHead + std::string(NameOf(attribute)) + " too big: " + digits + " (max " +
-                          BoundText(maximum) + ")");
+            HALVORN_THROW(messageHead + std::string(NameOf(attribute)) + " too big: " +
+                          NumberText::FormatFixed(truncated, 0) + " (max " + BoundText(maximum) + ")");
         }
         return XMLUtils::TruncateToInt32(value, "attribute " + std::string(NameOf(attribute)));
     }
@@ -143,9 +143,7 @@ bool RoundedConstantText(std::string_view text, const DoubleConstantTable& doubl
         out = "0"; // also for -0.4, which rounds to minus zero
         return true;
     }
-    char digits[48];
-    std::snprintf(digits, sizeof(digits), "%.0f", rounded);
-    out = digits;
+    out = NumberText::FormatFixed(rounded, 0);
     return true;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Utils/XMLForLoop.h"
 
 #include "CException.h"
+#include "NumberText.h"
 #include "Utils/XMLAttributes.h"
 #include "Utils/XMLConstants.h"
 #include "math/ArithmeticExpression.h"
@@ -200,7 +201,7 @@ bool ForSource::AdvanceList(BasicShared& context, bool setDoubleConstants)
 double ForSource::NumberOf(const std::string& text) const
 {
     char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
+    const double value = NumberText::ToDouble(text.c_str(), &end);
     if (end == text.c_str())
         HALVORN_THROW("<for>: value '" + text + "' of " + mName + " is not a number.");
     return value;

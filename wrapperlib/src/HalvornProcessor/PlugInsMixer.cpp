@@ -4,6 +4,7 @@
 
 #include "HalvornProcessor/PlugInsMixerKernels.h"
 #include "Log.h"
+#include "NumberText.h"
 #include "PerfLogger.h"
 
 #include <algorithm>
@@ -100,9 +101,8 @@ void PlugInsMixer::SetSampleRate(float sampleRate, const HostBufferSize& blockSi
         mPlugIns->SetUpProcessing(sampleRate, blockSize);
     if (mMeasures)
     {
-        char name[64];
-        std::snprintf(name, sizeof(name), "process@%f", static_cast<double>(sampleRate));
-        mMeasures->RenameColumn(kColumnProcess, name);
+        mMeasures->RenameColumn(kColumnProcess,
+                                "process@" + NumberText::FormatFixed(static_cast<double>(sampleRate), 6));
     }
     mReadBackPeriod = std::max(1, static_cast<int32_t>(sampleRate * 0.030000001f));
     mReadBackAccumulator = 0;

@@ -3,6 +3,7 @@
 #include "Params/ContentLoader.h"
 
 #include "LogMacros.h"
+#include "NumberText.h"
 #include "Params/DescriptionXml.h"
 #include "Utils/XMLAttributes.h"
 #include "math/mapping/TablePotardMapping.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <sstream>
 
 namespace Halvorn::WrapperLib
 {
@@ -74,7 +74,7 @@ void ReadItem(const XmlNode& item, ItemList& list, const std::string& listName, 
         list.mAutomatic = false;
         const std::string valueText(ValueOf(*valueAttribute));
         char* end = nullptr;
-        const double number = std::strtod(valueText.c_str(), &end);
+        const double number = NumberText::ToDouble(valueText.c_str(), &end);
         // The engine receives item values as floats: only integers a float holds exactly survive.
         const bool inRange = end != valueText.c_str() && number >= std::numeric_limits<int32_t>::min() &&
                              number <= std::numeric_limits<int32_t>::max();
@@ -139,12 +139,10 @@ double EvaluateAttribute(const XmlNode& element, std::string_view name, const Co
     return Evaluate(ValueOf(*FindAttribute(element, name)), info.mDoubleConstants);
 }
 
-/** A generated item's number as a float stream writes it (0.5, 1, 1e+06). */
+/** A generated item's number as a float stream writes it (0.5, 1, 1e+06), whatever the locale. */
 std::string FloatText(float value)
 {
-    std::ostringstream stream;
-    stream << value;
-    return stream.str();
+    return NumberText::FormatGeneral(value);
 }
 } // namespace
 
@@ -234,7 +232,8 @@ ItemList* ContentLoader::GetPrecomputedFromToList(ItemList* building, const XmlN
                   std::to_string(XMLUtils::TruncateToInt32(step, "step")) + "_Nb" + std::to_string(nb);
         }
         else
-            key = "__From" + std::to_string(fromFloat) + "_Step" + std::to_string(step) + "_Nb" + std::to_string(nb);
+            key = "__From" + NumberText::FormatFixed(fromFloat, 6) + "_Step" + NumberText::FormatFixed(step, 6) +
+                  "_Nb" + std::to_string(nb);
     }
     const std::string text = TextOf(FindAttribute(element, "text"));
     if (!text.empty())
@@ -312,7 +311,7 @@ void ContentLoader::ReadMappingTables(const XmlNode& element, SPredefinedInfo& i
                                continue;
                            }
                            char* end = nullptr;
-                           const float value = std::strtof(at, &end);
+                           const float value = NumberText::ToFloat(at, &end);
                            if (end == at)
                                HALVORN_THROW("mapping-table '" + name +
                                              "': Can't convert value to float: " + std::string(at));

@@ -5,6 +5,7 @@
 
 #include "HalvornProcessor/ProcessorDescriptors.h"
 #include "LogMacros.h"
+#include "NumberText.h"
 #include "Params/DescriptionXml.h"
 #include "Params/ParamAttributeTable.h"
 #include "Params/ParamNodeSteps.h"
@@ -250,12 +251,12 @@ void ReadDefaultValue(const Attributes& attributes, ParamDescriptor& d, const Co
         HALVORN_THROW("Param " + d.mName + ": can't have both defaultvalnorm and defaultvalmapped.");
     float value = 0.0f;
     if (norm)
-        value = static_cast<float>(std::atof(std::string(attributes.Text(ParamAttr::kDefaultValNorm)).c_str()));
+        value = static_cast<float>(NumberText::ToDouble(std::string(attributes.Text(ParamAttr::kDefaultValNorm))));
     else if (normEval)
         value = static_cast<float>(Evaluate(attributes.Text(ParamAttr::kDefaultValNormEval), info.mDoubleConstants));
     else if (mapped)
         value = d.mMapping.ToNormalizedValue(
-            static_cast<float>(std::atof(std::string(attributes.Text(ParamAttr::kDefaultValMapped)).c_str())));
+            static_cast<float>(NumberText::ToDouble(std::string(attributes.Text(ParamAttr::kDefaultValMapped)))));
     else
         return;
     d.mDefaultValue = ParamValue(value);
@@ -298,7 +299,8 @@ ParamDescriptor ContentLoader::ReadParam(const XmlNode& node, SPredefinedInfo& i
     if (attributes.Has(ParamAttr::kResetable))
         d.mResetable = ReadBool(attributes, ParamAttr::kResetable, d.mName);
     if (attributes.Has(ParamAttr::kResetValNorm))
-        d.mResetValue = static_cast<float>(std::atof(std::string(attributes.Text(ParamAttr::kResetValNorm)).c_str()));
+        d.mResetValue =
+            static_cast<float>(NumberText::ToDouble(std::string(attributes.Text(ParamAttr::kResetValNorm))));
     ParamNodeSteps::ReadHostFlags(attributes, d, info, vstSection);
     if (attributes.Has(ParamAttr::kUnit))
         d.mUnit =
@@ -316,7 +318,7 @@ ParamDescriptor ContentLoader::ReadParam(const XmlNode& node, SPredefinedInfo& i
     if (attributes.Has(ParamAttr::kRpnScaleFactor))
     {
         const float factor =
-            static_cast<float>(std::atof(std::string(attributes.Text(ParamAttr::kRpnScaleFactor)).c_str()));
+            static_cast<float>(NumberText::ToDouble(std::string(attributes.Text(ParamAttr::kRpnScaleFactor))));
         if (factor != 0.0f)
             d.mRpnScaleFactor = factor;
     }

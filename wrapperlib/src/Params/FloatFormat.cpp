@@ -1,7 +1,8 @@
 #include "Params/FloatFormat.h"
 
+#include "NumberText.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace Halvorn::WrapperLib
 {
@@ -36,9 +37,8 @@ std::string FormatFloatAutoPrecision(int precision, float value)
     }
     if (std::fabs(x) < std::ldexp(1.0, -23))
         x = 0.0;
-    char text[400];
-    std::snprintf(text, sizeof(text), "%.*f", decimals, x);
-    return text;
+    // A point whatever the process locale: the host, presets and the editor read these texts back.
+    return NumberText::FormatFixed(x, decimals);
 }
 
 } // namespace Halvorn::WrapperLib

@@ -1,6 +1,7 @@
 #include "Params/ParamNodeSteps.h"
 
 #include "LogMacros.h"
+#include "NumberText.h"
 #include "Params/DescriptionXml.h"
 #include "StringUtils.h"
 #include "Utils/XMLAttributes.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 namespace Halvorn::WrapperLib::ParamNodeSteps
@@ -19,12 +19,10 @@ using namespace DescriptionXml;
 
 namespace
 {
-/** Number text as streams write it ("-1", "1e+09"). */
-std::string NumberText(double value)
+/** Number text as streams write it ("-1", "1e+09"), whatever the locale. */
+std::string StreamText(double value)
 {
-    std::ostringstream stream;
-    stream << value;
-    return stream.str();
+    return NumberText::FormatGeneral(value);
 }
 
 /** The content of a sized data parameter, from `datainitval` read as `datainittype` says. */
@@ -40,7 +38,7 @@ std::vector<uint8_t> ReadInitialBytes(const ParamAttributeTable& attributes, con
     {
         if (size % 4 != 0)
             HALVORN_THROW(name + ": When using datainitval, the datasize should be a multiple of " + "4");
-        const float value = static_cast<float>(std::atof(text.c_str()));
+        const float value = static_cast<float>(NumberText::ToDouble(text));
         for (size_t at = 0; at < size; at += 4)
             std::memcpy(bytes.data() + at, &value, 4);
     }
@@ -116,7 +114,7 @@ void ReadValueKind(const XmlNode& node, const ParamAttributeTable& attributes, P
     const double size = std::trunc(Evaluate(attributes.Text(ParamAttr::kDataSize), info.mDoubleConstants));
     // A size from the file must not ask for more memory than any parameter needs.
     if (!(size >= 0.0 && size <= static_cast<double>(ContentLoader::kMaxDataSize)))
-        HALVORN_THROW(name + ": datasize " + NumberText(size) + " out of range (0 to " +
+        HALVORN_THROW(name + ": datasize " + StreamText(size) + " out of range (0 to " +
                       std::to_string(ContentLoader::kMaxDataSize) + " bytes)");
     const std::vector<uint8_t> bytes = ReadInitialBytes(attributes, name, static_cast<size_t>(size));
     descriptor.mDefaultValue = ParamValue(bytes.data(), bytes.size());

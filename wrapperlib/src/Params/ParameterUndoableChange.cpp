@@ -1,5 +1,6 @@
 #include "Params/ParameterUndoableChange.h"
 
+#include "NumberText.h"
 #include "Params/BaseParameter.h"
 #include "Params/IUndoParamController.h"
 #include "Params/ParamChangeOrigin.h"
@@ -84,7 +85,7 @@ std::string ParameterUndoableChange::ValueText(float value) const
 {
     const BaseParameter* parameter = mController.GetParameterForUndo(mParamId);
     if (parameter == nullptr)
-        return std::to_string(value);
+        return NumberText::FormatFixed(value, 6);
     if (parameter->IsDiscrete())
     {
         const ItemList& items = parameter->GetItems();
@@ -96,10 +97,10 @@ std::string ParameterUndoableChange::ValueText(float value) const
         return index < items.Size() ? items.mTexts[index] : std::string();
     }
     if (ParamIds::IsInternal(mParamId))
-        return std::to_string(value);
+        return NumberText::FormatFixed(value, 6);
     const auto* vst = dynamic_cast<const VstParam*>(parameter);
     if (vst == nullptr)
-        return std::to_string(value);
+        return NumberText::FormatFixed(value, 6);
     Steinberg::Vst::String128 text {};
     vst->toString(value, text);
     // The host text is UTF-16: converted properly, so that non-ASCII units and names survive.

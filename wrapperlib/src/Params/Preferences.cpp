@@ -1,6 +1,7 @@
 #include "Params/Preferences.h"
 
 #include "Log.h"
+#include "NumberText.h"
 #include "Params/Base64.h"
 #include "PathUtils.h"
 #include "Resources.h"
@@ -21,13 +22,10 @@ namespace
 constexpr const char* kGuiCategory = "gui";
 constexpr const char* kPreferencesCategory = "Preferences ";
 
-/** C's "%f": six decimals. */
+/** C's "%f": six decimals, a point whatever the process locale. */
 std::string FormatFloat(float value)
 {
-    const int length = std::snprintf(nullptr, 0, "%f", static_cast<double>(value));
-    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%f", static_cast<double>(value));
-    return text;
+    return NumberText::FormatFixed(static_cast<double>(value), 6);
 }
 
 /** Whether `path` is `folder` or lies below it (textually). */
@@ -146,9 +144,9 @@ bool Preferences::ReadDocument(const std::string& text)
         if (XMLUtils::HasName(*node, "guiStr"))
             mGuiStrings[name] = value;
         else if (XMLUtils::HasName(*node, "param"))
-            mParamValues.emplace_back(name, static_cast<float>(std::atof(value.c_str())));
+            mParamValues.emplace_back(name, static_cast<float>(NumberText::ToDouble(value)));
         else if (XMLUtils::HasName(*node, "gui"))
-            mGuiValues[name] = static_cast<float>(std::atof(value.c_str()));
+            mGuiValues[name] = static_cast<float>(NumberText::ToDouble(value));
     }
     return true;
 }

@@ -1,11 +1,9 @@
 #include "Params/VstParam.h"
 
+#include "NumberText.h"
 #include "Params/Utf16Text.h"
 
-#include <base/source/fstring.h>
-
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +30,29 @@ int DecimalsFor(double plain)
     if (magnitude >= 1.0)
         return 2;
     return 3;
+}
+
+/**
+ * The SDK's text scan (ConstString::scanFloat to the end), read in the "C" locale whatever the
+ * process locale: the first comma reads as a decimal point, then the first position from which a
+ * number reads gives the value ("Gain 0.5 dB" is 0.5, "1,5" is 1.5, a user's "0.5" is never 0).
+ */
+bool ScanFirstNumber(std::string text, double& number)
+{
+    const size_t comma = text.find(',');
+    if (comma != std::string::npos)
+        text[comma] = '.';
+    for (const char* at = text.c_str(); *at != '\0'; ++at)
+    {
+        char* end = nullptr;
+        const double value = NumberText::ToDouble(at, &end);
+        if (end != at)
+        {
+            number = value;
+            return true;
+        }
+    }
+    return false;
 }
 } // namespace
 
@@ -126,9 +147,8 @@ void VstParam::toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::V
             Utf16Text::CopyToBuffer(mItems->mTexts[index], string, kMaxTextUnits);
         return;
     }
-    char text[512];
-    std::snprintf(text, sizeof(text), "%.*lf", DecimalsFor(plain), plain);
-    Utf16Text::CopyToBuffer(text, string, kMaxTextUnits);
+    // A point whatever the process locale: hosts and presets read these texts back.
+    Utf16Text::CopyToBuffer(NumberText::FormatFixed(plain, DecimalsFor(plain)), string, kMaxTextUnits);
 }
 
 bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const
@@ -138,10 +158,8 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::P
     const std::string text = Utf16Text::ToUtf8(string);
     if (!mDiscrete)
     {
-        // The SDK's scan: the first comma reads as a decimal point, the first number in the text counts.
         double number = 0.0;
-        const Steinberg::String sdkText(text.c_str());
-        if (!sdkText.scanFloat(number, 0, true))
+        if (!ScanFirstNumber(text, number))
             return false;
         valueNormalized = toNormalized(number);
         return true;

@@ -1,16 +1,14 @@
 #include "presetmanager/PresetManager.h"
 
 #include "LogMacros.h"
+#include "NumberText.h"
 #include "Preset/DesignModeMarkers.h"
 #include "Preset/PresetInstruments.h"
 #include "presetmanager/AsyncPresetLoader.h"
 #include "presetmanager/MultiPartPresetsManager.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <locale>
-#include <sstream>
 
 namespace Halvorn::WrapperLib
 {
@@ -30,9 +28,7 @@ constexpr int kMacroCount = 4;
 /** Six decimals in the classic locale, whatever the process locale. */
 std::string SixDecimals(float value)
 {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
-    return std::string(text, result.ptr);
+    return NumberText::FormatFixed(value, 6);
 }
 
 bool IsAbove(const Version& version, const VersionedDefinition& definition)
@@ -259,10 +255,8 @@ std::pair<std::string, std::string> PresetManager::GetParamNameAndValueText(int 
     }
 
     // Inverted, clamped to 0..1, mapped and scaled into the display range: the holder does all of it.
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << descriptor.mMapping.ToDisplayValue(value);
-    return { descriptor.mDisplayName, text.str() };
+    // As a stream writes a float ("%g"), in the classic locale whatever the process locale.
+    return { descriptor.mDisplayName, NumberText::FormatGeneral(descriptor.mMapping.ToDisplayValue(value)) };
 }
 
 std::string PresetManager::GetParamDisplayNameByName(int instrumentId, std::string_view name)
