@@ -232,5 +232,27 @@ TEST_F(BundleModuleTest, InstrumentIsOneObjectThatIsComponentProcessorAndControl
     EXPECT_EQ(missing, nullptr);
 }
 
+TEST_F(BundleModuleTest, AnInstanceReleasedWithoutTerminateStopsItsTimersAndThreadsFirst)
+{
+    // Some hosts drop an instance without terminate. Its processing side calls back into it from
+    // the message thread (the data manager's timer) and from the mixer's threads: all of that must
+    // end before the instance's members go. Run under AddressSanitizer this catches any late call.
+    for (int round = 0; round < 5; ++round)
+    {
+        IComponent* component = nullptr;
+        ASSERT_EQ(mFactory->createInstance(kInstrumentId, IComponent::iid, reinterpret_cast<void**>(&component)),
+                  kResultOk);
+        Testing::EmptyHostContext host;
+        ASSERT_EQ(component->initialize(&host), kResultOk);
+        IEditController* controller = nullptr;
+        ASSERT_EQ(component->queryInterface(IEditController::iid, reinterpret_cast<void**>(&controller)), kResultOk);
+        // Host changes waiting for the message thread when the instance goes.
+        for (int i = 0; i < 200; ++i)
+            controller->setParamNormalized(static_cast<ParamID>(i % 50), (i % 10) / 10.0);
+        controller->release();
+        EXPECT_EQ(component->release(), 0u) << "round " << round;
+    }
+}
+
 } // namespace
 } // namespace Halvorn::Fenmar

@@ -2,10 +2,21 @@
 
 #include "Vst3TestHost.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace Steinberg::Vst
+{
+class IEditController;
+} // namespace Steinberg::Vst
 
 namespace Halvorn::Testing
 {
@@ -81,5 +92,72 @@ std::vector<float> RenderSpan(Vst3TestHost::Instance& instance, double rate, dou
 
 /** The largest absolute sample of `samples`. */
 float Peak(const std::vector<float>& samples);
+
+/**
+ * The edit controller of `instance` (the same object as its component), as a host that talks to
+ * it directly holds it; the instance keeps it. Null when the component has none.
+ */
+Steinberg::Vst::IEditController* ControllerOf(Vst3TestHost::Instance& instance);
+
+/**
+ * The parameters a host may automate, seen both ways: the host's index (JUCE's parameter list)
+ * and the edit controller's id of each, in the controller's order, with the controller's title.
+ */
+struct AutomatableParameters
+{
+    std::vector<int> mHostIndices;
+    std::vector<uint32_t> mIds;
+    std::vector<std::string> mNames;
+
+    size_t Size() const { return mIds.size(); }
+    /** The position of the parameter titled `name`; Size() when there is none. */
+    size_t Find(const std::string& name) const;
+};
+
+/**
+ * The automatable parameters of `instance`. Empty, with a test failure, when the host's list and
+ * the controller's do not name the same parameters in the same order. Host's message thread.
+ */
+AutomatableParameters ListAutomatable(Vst3TestHost::Instance& instance);
+
+/** What the edit controller answers for each of `ids` (getParamNormalized), as a host's display reads it. */
+std::vector<double> ControllerValues(Steinberg::Vst::IEditController& controller, const std::vector<uint32_t>& ids);
+
+/** The resident set size of this process in bytes (/proc/self/statm); 0 when it cannot be read. */
+size_t ResidentBytes();
+
+/**
+ * Runs `step(n)` for n = 0, 1, 2, ... on a thread of its own, as fast as it goes, until Stop. What
+ * the step throws ends the loop and is kept for the test thread to report: gtest assertions stay
+ * on the test thread.
+ */
+class BackgroundLoop
+{
+public:
+    explicit BackgroundLoop(std::function<void(uint64_t)> step);
+    ~BackgroundLoop();
+    BackgroundLoop(const BackgroundLoop&) = delete;
+    BackgroundLoop& operator=(const BackgroundLoop&) = delete;
+
+    /** Blocks until the loop has run at least `steps` steps or has ended; false when it ended first. */
+    bool WaitForSteps(uint64_t steps);
+    /** Ends the loop after its current step and joins the thread; answers the number of steps run. */
+    uint64_t Stop();
+    /** What a step threw; empty when none did. Call after Stop. */
+    const std::string& Error() const { return mError; }
+
+private:
+    void Run();
+
+    std::function<void(uint64_t)> mStep;
+    std::mutex mMutex;
+    std::condition_variable mProgress;
+    std::atomic<bool> mWaiting { false };
+    std::atomic<bool> mStop { false };
+    std::atomic<bool> mEnded { false };
+    std::atomic<uint64_t> mSteps { 0 };
+    std::string mError;
+    std::thread mThread;
+};
 
 } // namespace Halvorn::Testing

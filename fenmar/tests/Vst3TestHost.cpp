@@ -238,8 +238,47 @@ Vst3TestHost::Vst3TestHost()
 
 Vst3TestHost::~Vst3TestHost()
 {
+    mScans.clear();
     mFormat.reset();
     mJuce.reset();
+}
+
+std::map<std::string, size_t> Vst3TestHost::StateChunks(const std::string& state)
+{
+    std::map<std::string, size_t> chunks;
+    const std::unique_ptr<juce::XmlElement> head =
+        juce::AudioProcessor::getXmlFromBinary(state.data(), static_cast<int>(state.size()));
+    if (head == nullptr)
+        return chunks;
+    for (const juce::XmlElement* chunk : head->getChildIterator())
+    {
+        juce::MemoryBlock bytes;
+        if (bytes.fromBase64Encoding(chunk->getAllSubText()))
+            chunks[chunk->getTagName().toStdString()] = bytes.getSize();
+    }
+    return chunks;
+}
+
+std::string Vst3TestHost::MixStateChunks(const std::string& componentFrom, const std::string& controllerFrom)
+{
+    const auto chunkOf = [](const std::string& state, const char* name) -> std::unique_ptr<juce::XmlElement>
+    {
+        const std::unique_ptr<juce::XmlElement> head =
+            juce::AudioProcessor::getXmlFromBinary(state.data(), static_cast<int>(state.size()));
+        const juce::XmlElement* chunk = head != nullptr ? head->getChildByName(name) : nullptr;
+        return chunk != nullptr ? std::make_unique<juce::XmlElement>(*chunk) : nullptr;
+    };
+    std::unique_ptr<juce::XmlElement> component = chunkOf(componentFrom, "IComponent");
+    std::unique_ptr<juce::XmlElement> controller = chunkOf(controllerFrom, "IEditController");
+    if (component == nullptr || controller == nullptr)
+        return {};
+    // The layout of JUCE's getStateInformation: the component's chunk, then the controller's.
+    juce::XmlElement head("VST3PluginState");
+    head.addChildElement(component.release());
+    head.addChildElement(controller.release());
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary(head, bytes);
+    return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
 }
 
 std::vector<HostedClassInfo> Vst3TestHost::ListClasses(const std::string& bundlePath)
@@ -252,12 +291,29 @@ std::vector<HostedClassInfo> Vst3TestHost::ListClasses(const std::string& bundle
     return classes;
 }
 
+const std::vector<std::unique_ptr<juce::PluginDescription>>& Vst3TestHost::Scan(const std::string& bundlePath)
+{
+    auto scanned = mScans.find(bundlePath);
+    if (scanned != mScans.end())
+        return scanned->second;
+    juce::OwnedArray<juce::PluginDescription> found;
+    mFormat->findAllTypesForFile(found, juce::String(bundlePath));
+    std::vector<std::unique_ptr<juce::PluginDescription>> descriptions;
+    for (const juce::PluginDescription* description : found)
+        descriptions.push_back(std::make_unique<juce::PluginDescription>(*description));
+    // A bundle that could not be scanned is scanned again next time.
+    if (descriptions.empty())
+    {
+        static const std::vector<std::unique_ptr<juce::PluginDescription>> kNone;
+        return kNone;
+    }
+    return mScans.emplace(bundlePath, std::move(descriptions)).first->second;
+}
+
 std::unique_ptr<Vst3TestHost::Instance> Vst3TestHost::Create(const std::string& bundlePath, const std::string& name,
                                                              std::string& error)
 {
-    juce::OwnedArray<juce::PluginDescription> found;
-    mFormat->findAllTypesForFile(found, juce::String(bundlePath));
-    for (const juce::PluginDescription* description : found)
+    for (const std::unique_ptr<juce::PluginDescription>& description : Scan(bundlePath))
     {
         if (description->name.toStdString() != name)
             continue;

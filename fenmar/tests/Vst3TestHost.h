@@ -13,6 +13,7 @@ namespace juce
 class AudioPluginInstance;
 template <typename> class AudioBuffer;
 class MidiBuffer;
+class PluginDescription;
 class ScopedJuceInitialiser_GUI;
 class VST3PluginFormat;
 } // namespace juce
@@ -160,18 +161,36 @@ public:
     Vst3TestHost();
     ~Vst3TestHost();
 
+    /**
+     * The chunks a saved state of JUCE's host holds ("IComponent", "IEditController"), each with
+     * its size in bytes; a chunk the plug-in did not give (its getState failed) is missing.
+     */
+    static std::map<std::string, size_t> StateChunks(const std::string& state);
+
+    /**
+     * A saved state of JUCE's host whose component chunk is that of `componentFrom` and whose
+     * edit-controller chunk is that of `controllerFrom`: what one save yields when the values
+     * change between the two getState calls it makes. Empty when either has no such chunk.
+     */
+    static std::string MixStateChunks(const std::string& componentFrom, const std::string& controllerFrom);
+
     /** The classes of the bundle at `bundlePath` that JUCE lists; empty when it cannot load it. */
     std::vector<HostedClassInfo> ListClasses(const std::string& bundlePath);
 
     /**
      * Creates and initialises the class named `name` of the bundle; null (and `error` set) when
-     * the host cannot.
+     * the host cannot. As a host does, the bundle is scanned once (JUCE's scan creates an instance
+     * of each class) and every instance is created from that scan.
      */
     std::unique_ptr<Instance> Create(const std::string& bundlePath, const std::string& name, std::string& error);
 
 private:
+    /** The classes of the bundle as the first scan found them; scanned on the first call. */
+    const std::vector<std::unique_ptr<juce::PluginDescription>>& Scan(const std::string& bundlePath);
+
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
     std::unique_ptr<juce::VST3PluginFormat> mFormat;
+    std::map<std::string, std::vector<std::unique_ptr<juce::PluginDescription>>> mScans;
 };
 
 /**

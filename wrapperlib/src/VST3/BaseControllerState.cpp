@@ -10,6 +10,7 @@
 #include "LogMacros.h"
 #include "MessageThread.h"
 #include "MidiControllerNames.h"
+#include "Params/VstParam.h"
 #include "PathUtils.h"
 #include "Preset/NullPresetBrowserController.h"
 #include "Preset/PresetArchive.h"
@@ -19,6 +20,7 @@
 #include "presetmanager/PresetManager.h"
 
 #include <juce_core/juce_core.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <algorithm>
 #include <array>
@@ -488,14 +490,41 @@ bool BaseController::setStateFromPresetData(PresetData& record, bool consumeRese
     return loaded;
 }
 
+std::vector<float> BaseController::HostVisibleValues()
+{
+    std::vector<float> values;
+    Steinberg::Vst::ParameterContainer* container = GetSlotData(0).mVstParameters;
+    const int32 count = container != nullptr ? container->getParameterCount() : 0;
+    values.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32 index = 0; index < count; ++index)
+    {
+        const VstParam* parameter = ContainerParam(container, static_cast<uint32_t>(index));
+        values.push_back(parameter != nullptr ? parameter->GetHostValue() : 0.0f);
+    }
+    return values;
+}
+
 void BaseController::ApplyStoredHostState()
 {
+    // A host restores the component's chunk and then the controller's, reading the values back in
+    // between; both are this state, saved by two getState calls, and differ when something changed
+    // the sound between those calls. When nothing moved since the last restore and this one changes
+    // values, the host has read what the last one left: it is told to read them again. Any other
+    // restore is one the host asked for and reads itself.
+    const std::vector<float> before = HostVisibleValues();
+    const bool untouchedSinceLastRestore = !mValuesAfterLastRestore.empty() && before == mValuesAfterLastRestore;
+
     // Applied on a copy: the stored record stays readable by the host's threads meanwhile, and
     // keeps what the apply left of it (the entries it did not consume) for the steps that follow.
     PresetData record = GetHostStatePresetData();
     setStateFromPresetData(record, true);
-    std::lock_guard lock(mHostStateMutex);
-    mHostStatePresetData = std::move(record);
+    {
+        std::lock_guard lock(mHostStateMutex);
+        mHostStatePresetData = std::move(record);
+    }
+    mValuesAfterLastRestore = HostVisibleValues();
+    if (untouchedSinceLastRestore && mValuesAfterLastRestore != before)
+        RestartComponent(Steinberg::Vst::RestartFlags::kParamValuesChanged);
 }
 
 std::optional<std::string> BaseController::GetStoredStateDataText(const std::string& key)

@@ -66,6 +66,10 @@ protected:
     JuceHalvornLib::PresetData mComponentStatePresetData;
     /** The last record getState wrote: what it saves when the message thread cannot build one in time. */
     std::optional<JuceHalvornLib::PresetData> mLastBuiltStateRecord;
+    /** The host-visible values as the last restore left them. Message thread. */
+    std::vector<float> mValuesAfterLastRestore;
+    /** Every host-visible value of slot 0, in container order. Message thread. */
+    std::vector<float> HostVisibleValues();
     std::atomic<int32_t> mSetStateCounter { 0 };
     bool mMidiConfigFromHostState = false;
 

@@ -277,6 +277,32 @@ TEST_F(ControllerStateTest, HostChangesWaitingWhenTheStateIsTakenAreInItAndStale
     EXPECT_FLOAT_EQ(static_cast<float>(mTarget->getParamNormalized(id)), 0.125f);
 }
 
+TEST_F(ControllerStateTest, ASecondRestoreThatChangesWhatTheFirstLeftAsksTheHostToReadTheValuesAgain)
+{
+    // A host restores the component's chunk, reads the values, then restores the controller's
+    // chunk: when the two differ the host must read again; otherwise it is told nothing.
+    const std::string first = SavedChunk(*mSource);
+    ChangeSavedValues(*mSource);
+    const std::string second = SavedChunk(*mSource);
+    ASSERT_NE(first, second);
+    const auto restarts = [this] { return std::count(mHandler.mCalls.begin(), mHandler.mCalls.end(), "restart 4"); };
+
+    mHandler.mCalls.clear();
+    EXPECT_EQ(Restore(*mTarget, first), Steinberg::kResultOk);
+    EXPECT_EQ(Restore(*mTarget, first), Steinberg::kResultOk);
+    EXPECT_EQ(restarts(), 0) << "the same state twice changes nothing the host read";
+    EXPECT_EQ(Restore(*mTarget, second), Steinberg::kResultOk);
+    mMessages.Flush();
+    EXPECT_EQ(restarts(), 1);
+
+    // After a change of the user's own, a restore is one the host asked for and reads itself.
+    ChangeSavedValues(*mTarget);
+    mHandler.mCalls.clear();
+    EXPECT_EQ(Restore(*mTarget, first), Steinberg::kResultOk);
+    mMessages.Flush();
+    EXPECT_EQ(restarts(), 0);
+}
+
 TEST_F(ControllerStateTest, AnUnnamedSoundIsSavedAsStateWithTheReservedEntries)
 {
     const PresetData record = Parse(SavedChunk(*mSource));
