@@ -20,7 +20,7 @@ namespace
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 128;
-constexpr int kCycles = 100;
+constexpr int kCycles = 100 / static_cast<int>(kStressShare);
 /** Values the automation thread sends in each cycle's burst, at least. */
 constexpr uint64_t kBurstSteps = 4000;
 

@@ -93,7 +93,7 @@ void SplitParameters(const AutomatableParameters& all, std::vector<size_t>& comp
 }
 
 /** Twenty rounds per test: a test stays well under a minute in a Debug build, and ctest runs them side by side. */
-constexpr unsigned kRoundsPerGroup = 20;
+constexpr unsigned kRoundsPerGroup = 20 / kStressShare;
 
 class ValidationExactRestoreTest : public testing::TestWithParam<unsigned>
 {

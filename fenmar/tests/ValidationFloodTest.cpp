@@ -129,7 +129,7 @@ size_t ChunkSize(const std::string& state, const std::string& name)
 }
 
 /** Ten seeds per test, so that ctest runs the groups side by side and none takes minutes. */
-constexpr unsigned kSeedsPerGroup = 10;
+constexpr unsigned kSeedsPerGroup = 10 / kStressShare;
 
 class ValidationFloodTest : public testing::TestWithParam<unsigned>
 {
@@ -185,7 +185,7 @@ TEST_P(ValidationFloodTest, AfterAFloodOfAutomationTheHostGetsAStateThatAFreshIn
 INSTANTIATE_TEST_SUITE_P(Seeds, ValidationFloodTest, testing::Range(0u, 5u));
 
 /** Five seeds per test of the release variant. */
-constexpr unsigned kReleaseSeedsPerGroup = 5;
+constexpr unsigned kReleaseSeedsPerGroup = 5 / kStressShare;
 
 class ValidationFloodReleaseTest : public testing::TestWithParam<unsigned>
 {

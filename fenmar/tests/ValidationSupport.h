@@ -27,6 +27,15 @@ inline const std::vector<double> kValidationRates = { 44100.0, 48000.0, 88200.0,
 /** Block sizes hosts use, the odd and the extreme ones included. */
 inline const std::vector<int> kValidationBlocks = { 1, 31, 32, 64, 511, 4096 };
 
+#ifndef FENMAR_STRESS_SHARE
+#define FENMAR_STRESS_SHARE 1
+#endif
+/**
+ * The repeated scenarios of the stress suite run 1/kStressShare of their seeds and rounds: all of
+ * them in a plain build, a fifth under the sanitizers, which make every step several times slower.
+ */
+constexpr unsigned kStressShare = FENMAR_STRESS_SHARE;
+
 /** Below this (-100 dB) a sample counts as silent, once the output stage's analogue noise is off. */
 constexpr float kValidationSilence = 1e-5f;
 
