@@ -81,28 +81,8 @@ std::vector<double> SampleValues()
 }
 
 /** Each test runs in the "C" locale and in the comma-decimal user locales of hosts. */
-class NumberTextLocaleTest : public ::testing::TestWithParam<std::string>
+class NumberTextLocaleTest : public Testing::ProcessLocaleTest
 {
-protected:
-    void SetUp() override
-    {
-        mLocale.emplace(GetParam());
-        if (!mLocale->IsSet())
-            GTEST_SKIP() << GetParam() << " is not installed (scripts/setup-deps.sh installs locales-all)";
-        // The locale is really in force: the C library now writes and reads a comma.
-        if (GetParam() != "C")
-        {
-            char text[16];
-            std::snprintf(text, sizeof(text), "%.1f", 0.5);
-            ASSERT_STREQ(text, "0,5");
-            ASSERT_EQ(std::strtod("0.5", nullptr), 0.0);
-        }
-    }
-
-    void TearDown() override { mLocale.reset(); }
-
-private:
-    std::optional<Testing::ScopedProcessLocale> mLocale;
 };
 
 TEST_P(NumberTextLocaleTest, ReadsTextsAsStrtodDoesInTheCLocale)

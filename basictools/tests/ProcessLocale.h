@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <clocale>
+#include <cstdio>
 #include <locale>
 #include <optional>
 #include <stdexcept>
@@ -64,6 +67,32 @@ private:
     std::string mPrevious;
     std::optional<std::locale> mPreviousCpp;
     bool mSet = false;
+};
+
+/**
+ * A test run in the process locale its parameter names ("C" or one of kCommaDecimalLocales), as a
+ * host process would run it: skipped when the locale is not installed, and checked to be in force
+ * (the C library writes a comma) before the test body runs. The previous locale comes back after.
+ */
+class ProcessLocaleTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        mLocale.emplace(GetParam());
+        if (!mLocale->IsSet())
+            GTEST_SKIP() << GetParam() << " is not installed (scripts/setup-deps.sh installs locales-all)";
+        if (GetParam() != "C")
+        {
+            char text[16];
+            std::snprintf(text, sizeof(text), "%.1f", 0.5);
+            ASSERT_STREQ(text, "0,5");
+        }
+    }
+    void TearDown() override { mLocale.reset(); }
+
+private:
+    std::optional<ScopedProcessLocale> mLocale;
 };
 
 } // namespace Halvorn::Testing

@@ -79,18 +79,6 @@ TEST(ValidationParameterTest, EveryParameterAtItsEndsAndAtRandomValuesKeepsTheOu
     }
 }
 
-/** The edit controller of the instance (the same object as its component); the instance keeps it. */
-Steinberg::Vst::IEditController* EditControllerOf(Vst3TestHost::Instance& instance)
-{
-    auto* component = static_cast<Steinberg::Vst::IComponent*>(instance.GetComponent());
-    Steinberg::Vst::IEditController* controller = nullptr;
-    if (component == nullptr || component->queryInterface(Steinberg::Vst::IEditController::iid,
-                                                          reinterpret_cast<void**>(&controller)) != Steinberg::kResultOk)
-        return nullptr;
-    controller->release();
-    return controller;
-}
-
 TEST(ValidationParameterTest, ChangesFromAnAutomationThreadWhileTheAudioThreadProcessesKeepTheOutputClean)
 {
     Vst3TestHost host;
@@ -99,7 +87,7 @@ TEST(ValidationParameterTest, ChangesFromAnAutomationThreadWhileTheAudioThreadPr
     instance->Prepare(kRate, kBlock);
     const std::vector<int> indices = instance->GetAutomatableParameterIndices();
     ASSERT_FALSE(indices.empty());
-    Steinberg::Vst::IEditController* controller = EditControllerOf(*instance);
+    Steinberg::Vst::IEditController* controller = ControllerOf(*instance);
     ASSERT_NE(controller, nullptr);
     std::vector<Steinberg::Vst::ParamID> ids;
     for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)

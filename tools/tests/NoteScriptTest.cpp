@@ -14,19 +14,8 @@ namespace Halvorn::Tools
 namespace
 {
 
-class NoteScriptTest : public ::testing::TestWithParam<std::string>
+class NoteScriptTest : public Halvorn::Testing::ProcessLocaleTest
 {
-protected:
-    void SetUp() override
-    {
-        mLocale.emplace(GetParam());
-        if (!mLocale->IsSet())
-            GTEST_SKIP() << GetParam() << " is not installed (scripts/setup-deps.sh installs locales-all)";
-    }
-    void TearDown() override { mLocale.reset(); }
-
-private:
-    std::optional<Halvorn::Testing::ScopedProcessLocale> mLocale;
 };
 
 TEST_P(NoteScriptTest, NotesReadInTimeOrderAndMalformedListsAreRefused)

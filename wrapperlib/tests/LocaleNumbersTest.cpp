@@ -67,22 +67,8 @@ public:
     }
 };
 
-class LocaleNumbersTest : public ::testing::TestWithParam<std::string>
+class LocaleNumbersTest : public Halvorn::Testing::ProcessLocaleTest
 {
-protected:
-    void SetUp() override
-    {
-        mLocale.emplace(GetParam());
-        if (!mLocale->IsSet())
-            GTEST_SKIP() << GetParam() << " is not installed (scripts/setup-deps.sh installs locales-all)";
-        char text[16];
-        std::snprintf(text, sizeof(text), "%.1f", 0.5);
-        ASSERT_STREQ(text, "0,5");
-    }
-    void TearDown() override { mLocale.reset(); }
-
-private:
-    std::optional<ScopedProcessLocale> mLocale;
 };
 
 TEST_P(LocaleNumbersTest, TheShippedDescriptionReadsAsInTheCLocale)
