@@ -101,6 +101,9 @@ CycleOutcome PlayAndAutomate(Vst3TestHost::Instance& instance, const Automatable
 
 TEST(ValidationCycleTest, AHundredPlayedAndAutomatedInstancesAndTheModuleUnloadLeaveNothingRunning)
 {
+    // A sanitizer's runtime starts a thread of its own with the process's second thread: it is
+    // there before the count is taken.
+    std::thread([] {}).join();
     const size_t threadsBefore = ThreadCount();
     {
         Vst3TestHost host;
