@@ -75,18 +75,9 @@ BaseController::~BaseController()
     // Nothing posted before may run from here on, nor while the members below go.
     CancelPendingTasks();
     // Without terminate the engines, the mixer's threads and the data manager's timer (which calls
-    // back into this controller) would outlive what they use: they go first.
-    if (mProcessDataManager != nullptr || mPlugInsManager != nullptr)
-    {
-        try
-        {
-            TerminateProcessing();
-        }
-        catch (...)
-        {
-            CLog::GetInstance()->LogIfEnabled("exit", CLog::kError, "~BaseController: the processing side failed to stop");
-        }
-    }
+    // back into this controller) would outlive what they use: they go first (release stopped them
+    // already unless the object is destroyed some other way).
+    StopProcessingSideForRelease();
     // Without terminate the loader's worker would outlive the records it loads into.
     ReleasePresetManager();
     // First of all: waits for work the listener is doing and cuts it off, so that nothing posted
@@ -107,6 +98,31 @@ BaseController::~BaseController()
         mNksHost->release();
     // The logger is left before the members go, so a pending boot task finds nothing to record in.
     mLoggerRegistration.reset();
+}
+
+Steinberg::uint32 PLUGIN_API BaseController::release()
+{
+    // A host never adds a reference while it drops the last one: a count of 1 is the last release.
+    if (getRefCount() == 1)
+    {
+        CancelPendingTasks();
+        StopProcessingSideForRelease();
+    }
+    return SingleComponentEffect::release();
+}
+
+void BaseController::StopProcessingSideForRelease()
+{
+    if (mProcessDataManager == nullptr && mPlugInsManager == nullptr)
+        return;
+    try
+    {
+        TerminateProcessing();
+    }
+    catch (...)
+    {
+        CLog::GetInstance()->LogIfEnabled("exit", CLog::kError, "The processing side failed to stop at release");
+    }
 }
 
 void BaseController::CancelPendingTasks()

@@ -207,7 +207,13 @@ public:
     // FUnknown: the preset-file commands, then what every entry point answers.
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return SingleComponentEffect::addRef(); }
-    Steinberg::uint32 PLUGIN_API release() override { return SingleComponentEffect::release(); }
+    /**
+     * Before the last reference goes, while the whole object (its most derived part included) is
+     * intact: posted tasks are closed and, for a host that skipped terminate, the processing side
+     * (the data manager's timer, the mixer's threads) is stopped, so that none of them runs during
+     * the destructors. Any thread the host releases from.
+     */
+    Steinberg::uint32 PLUGIN_API release() override;
 
 #include "BaseControllerParamMembers.h"
 
@@ -553,6 +559,8 @@ protected:
     void CancelPendingTasks();
     /** Begins a new lifecycle for posted tasks (initialize): those of the last one stay skipped. Any thread. */
     void OpenTasks();
+    /** TerminateProcessing for an instance whose host skipped terminate; nothing when it ran. Any thread. */
+    void StopProcessingSideForRelease();
     /** Applies the host changes waiting in the inbox (one posted drain per burst). Message thread. */
     void DrainHostAutomation();
     /** Makes sure a drain of the inbox is posted, when a writer found none scheduled. Any thread. */
