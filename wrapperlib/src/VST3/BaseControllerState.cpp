@@ -10,6 +10,7 @@
 #include "LogMacros.h"
 #include "MessageThread.h"
 #include "MidiControllerNames.h"
+#include "NumberText.h"
 #include "Params/VstParam.h"
 #include "PathUtils.h"
 #include "Preset/NullPresetBrowserController.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -93,14 +93,6 @@ bool IsOne(const std::map<std::string, std::string>& entries, const char* key)
 {
     const auto found = entries.find(key);
     return found != entries.end() && found->second == "1";
-}
-
-/** A value as text that no process locale changes. */
-std::string FormatFraction(double value)
-{
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }
 
 constexpr std::array<const char*, 6> kTakeoverWords = { "none", "hook", "scale", "legacy_relative", "knob", "global" };
@@ -588,8 +580,8 @@ std::string BaseController::GetCurrentMidiConfigText()
         assignment->setAttribute("controller", key % perChannel);
         assignment->setAttribute("channel", key / perChannel);
         assignment->setAttribute("paramid", cc.mParamId);
-        assignment->setAttribute("min", FormatFraction(cc.mMin / 127.0));
-        assignment->setAttribute("max", FormatFraction(cc.mMax / 127.0));
+        assignment->setAttribute("min", NumberText::FormatShortest(cc.mMin / 127.0));
+        assignment->setAttribute("max", NumberText::FormatShortest(cc.mMax / 127.0));
         assignment->setAttribute("isrelative", cc.mRelative == 1 ? 1 : 0);
         const size_t takeover = static_cast<size_t>(std::clamp<int32_t>(cc.mTakeover, 0, 5));
         assignment->setAttribute("takeover", kTakeoverWords[takeover]);
@@ -605,8 +597,8 @@ std::string BaseController::GetCurrentMidiConfigText()
             assignment->setAttribute(nrpn ? "nrpn" : "rpn", key % rpnPerChannel);
             assignment->setAttribute("channel", key / rpnPerChannel);
             assignment->setAttribute("paramid", rpn.mParamId);
-            assignment->setAttribute("min", FormatFraction(rpn.mMin / 16383.0));
-            assignment->setAttribute("max", FormatFraction(rpn.mMax / 16383.0));
+            assignment->setAttribute("min", NumberText::FormatShortest(rpn.mMin / 16383.0));
+            assignment->setAttribute("max", NumberText::FormatShortest(rpn.mMax / 16383.0));
         }
     }
     return root.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
