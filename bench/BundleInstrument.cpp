@@ -72,6 +72,21 @@ bool BlockEvents::AddNoteOn(int16 pitch, int32 offset)
     return true;
 }
 
+bool BlockEvents::AddNoteOff(int16 pitch, int32 offset)
+{
+    if (mCount >= kCapacity)
+        return false;
+    Event& event = mEvents[static_cast<size_t>(mCount++)];
+    event = {};
+    event.type = Event::kNoteOffEvent;
+    event.sampleOffset = offset;
+    event.noteOff.channel = 0;
+    event.noteOff.pitch = pitch;
+    event.noteOff.velocity = 0.0f;
+    event.noteOff.noteId = -1;
+    return true;
+}
+
 // ---- BlockParamChanges ----
 
 BlockParamChanges::BlockParamChanges() : mQueues(static_cast<size_t>(kCapacity)) {}

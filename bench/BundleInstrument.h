@@ -41,6 +41,8 @@ public:
     void SetNoteOn(Steinberg::int16 pitch);
     /** Adds a note-on at `offset`; false when the list is full. */
     bool AddNoteOn(Steinberg::int16 pitch, Steinberg::int32 offset = 0);
+    /** Adds a note-off at `offset`; false when the list is full. */
+    bool AddNoteOff(Steinberg::int16 pitch, Steinberg::int32 offset = 0);
     void Clear() { mCount = 0; }
 
     static constexpr Steinberg::int32 kCapacity = 128;

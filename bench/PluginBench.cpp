@@ -3,15 +3,12 @@
 // set through host parameter changes and the notes sent as note-on events. Against it, the engine
 // alone: the same engine library bound through the bridge with the same preset, then driven
 // directly in its own blocks, so that the difference is what the bridge and the controller cost.
-//
-// The preset: the init voice's algorithm (operator 2 on carrier 1, the stack 6 > 5 > 4 > 3 with
-// feedback on 6 into carrier 3) with all six operators sounding (carriers at 99, modulators at
-// 80), 32 voices of polyphony. The rack, when on: reverb, chorus, digital delay and EQ in slots 1-4.
+// The preset and the notes are those of PluginUnderTest.h.
 //
 // Counters: "rtf" is audio seconds per CPU second, "cpu%" the CPU share of one core
 // (CPU time per block / block duration). Both use the measuring thread's CPU time.
 
-#include "BundleInstrument.h"
+#include "PluginUnderTest.h"
 
 #include "BridgeHost.h"
 #include "DirectEngineBlock.h"
@@ -29,94 +26,16 @@
 namespace
 {
 
-using Halvorn::Bench::BundleInstrument;
-using Halvorn::Bench::HostBlock;
+using Halvorn::Bench::kFrames;
+using Halvorn::Bench::kRate;
+using Halvorn::Bench::kSettleBlocks;
+using Halvorn::Bench::NotePitch;
+using Halvorn::Bench::PluginUnderTest;
+using Halvorn::Bench::PresetSettings;
+using Halvorn::Bench::Setting;
 using Halvorn::Tools::BridgeHost;
 using Halvorn::Tools::HostNote;
 using Halvorn::Tools::HostParamChange;
-
-constexpr double kRate = 48000.0;
-constexpr int32_t kFrames = 256;
-constexpr int32_t kSettleBlocks = 40; // past the attacks, the smoothers and the delay's first echo
-
-/** A parameter by its title and its normalised value. */
-struct Setting
-{
-    const char* mTitle;
-    double mValue;
-};
-
-constexpr double Item(int index, int count)
-{
-    return static_cast<double>(index) / static_cast<double>(count - 1);
-}
-
-const std::vector<Setting> kSixOperators = {
-    { "Op 1 Output Level", Item(99, 100) }, { "Op 2 Output Level", Item(80, 100) },
-    { "Op 3 Output Level", Item(99, 100) }, { "Op 4 Output Level", Item(80, 100) },
-    { "Op 5 Output Level", Item(80, 100) }, { "Op 6 Output Level", Item(80, 100) },
-};
-
-constexpr int kFxTypes = 12;
-const std::vector<Setting> kRack = {
-    { "FX 1 Type", Item(5, kFxTypes) },  // Reverb
-    { "FX 2 Type", Item(2, kFxTypes) },  // Chorus
-    { "FX 3 Type", Item(3, kFxTypes) },  // Digital Delay
-    { "FX 4 Type", Item(10, kFxTypes) }, // EQ
-    { "FX 4 EQ Low Gain", 0.6 },         { "FX 4 EQ Mid Gain", 0.4 }, { "FX 4 EQ High Gain", 0.6 },
-};
-
-std::vector<Setting> PresetSettings(bool withRack)
-{
-    std::vector<Setting> settings = kSixOperators;
-    if (withRack)
-        settings.insert(settings.end(), kRack.begin(), kRack.end());
-    return settings;
-}
-
-/**
- * Polyphony is not a host parameter (it is saved with the sound): 32 voices come in as a host
- * restoring a project brings them, through the state chunk, here with the polyphony raised to its
- * top. The chunk is a text archive of name/value pairs whose names carry their length.
- */
-bool RaiseToThirtyTwoVoices(const BundleInstrument& instrument, std::string& error)
-{
-    static const std::string kKey = " 9 Polyphony ";
-    std::string chunk;
-    if (!instrument.GetState(chunk))
-    {
-        error = "the instrument gave no state";
-        return false;
-    }
-    const size_t at = chunk.find(kKey);
-    if (at == std::string::npos)
-    {
-        error = "the state holds no polyphony";
-        return false;
-    }
-    const size_t from = at + kKey.size();
-    const size_t end = chunk.find(' ', from);
-    if (end == std::string::npos)
-    {
-        error = "the state's polyphony has no end";
-        return false;
-    }
-    chunk = chunk.substr(0, from) + "1" + chunk.substr(end);
-    std::string restored;
-    if (!instrument.SetState(chunk) || !instrument.GetState(restored) ||
-        restored.find(kKey + "1 ") == std::string::npos)
-    {
-        error = "the instrument did not take 32 voices of polyphony";
-        return false;
-    }
-    return true;
-}
-
-/** The held notes: two octaves and more of whole tones from C2, one per voice. */
-int16_t NotePitch(int64_t index)
-{
-    return static_cast<int16_t>(36 + 2 * index);
-}
 
 /** Audio seconds per CPU second and the CPU share of one core, from the benchmark's own clock. */
 void SetLoadCounters(benchmark::State& state)
@@ -127,53 +46,6 @@ void SetLoadCounters(benchmark::State& state)
         benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
-
-/** The whole plug-in with the preset and `voices` held notes, past their attacks; empty `mError` when ready. */
-class PluginUnderTest
-{
-public:
-    PluginUnderTest(int64_t voices, bool withRack) : mInstrument(kFrames, kRate), mBlock(kFrames)
-    {
-        mError = mInstrument.mError;
-        if (!mError.empty() || !RaiseToThirtyTwoVoices(mInstrument, mError))
-            return;
-        mInstrument.mProcessor->process(mBlock.mData);
-        for (const Setting& setting : PresetSettings(withRack))
-        {
-            const auto id = mInstrument.FindParamId(setting.mTitle);
-            if (!id)
-            {
-                mError = std::string("no parameter titled ") + setting.mTitle + " among " +
-                         std::to_string(mInstrument.ParameterCount()) + " parameters";
-                return;
-            }
-            mBlock.mChanges.Add(*id, setting.mValue);
-        }
-        mInstrument.mProcessor->process(mBlock.mData);
-        mBlock.mChanges.Clear();
-        for (int64_t voice = 0; voice < voices; ++voice)
-            mBlock.mEvents.AddNoteOn(NotePitch(voice));
-        mInstrument.mProcessor->process(mBlock.mData);
-        mBlock.mEvents.Clear();
-        for (int32_t i = 0; i < kSettleBlocks; ++i)
-            mInstrument.mProcessor->process(mBlock.mData);
-        if (mBlock.Peak() == 0.0f)
-            mError = "the held notes are silent in the plug-in";
-    }
-
-    /** One host block. */
-    void Process()
-    {
-        mInstrument.mProcessor->process(mBlock.mData);
-        benchmark::DoNotOptimize(mBlock.mLeft.data());
-    }
-
-    std::string mError;
-
-private:
-    BundleInstrument mInstrument;
-    HostBlock mBlock;
-};
 
 /**
  * The engine alone: the engine library (the bundle's own copy) bound through the bridge, the same
@@ -255,7 +127,10 @@ private:
     std::unique_ptr<Halvorn::Tools::DirectEngineBlock> mDirect;
 };
 
-/** The whole plug-in per host block with `range(0)` voices held and the rack on when `range(1)`. */
+/**
+ * The whole plug-in per host block with `range(0)` voices held and the rack on when `range(1)`;
+ * 0 voices is an instance at rest (a note played and released, every tail run out).
+ */
 void BM_PluginBlock(benchmark::State& state)
 {
     PluginUnderTest plugin(state.range(0), state.range(1) != 0);
@@ -265,12 +140,15 @@ void BM_PluginBlock(benchmark::State& state)
         return;
     }
     for (auto _ : state)
+    {
         plugin.Process();
+        benchmark::DoNotOptimize(plugin.Left());
+    }
     SetLoadCounters(state);
 }
 BENCHMARK(BM_PluginBlock)
     ->ArgNames({ "voices", "rack" })
-    ->ArgsProduct({ { 1, 8, 32 }, { 0, 1 } })
+    ->ArgsProduct({ { 0, 1, 8, 32 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond);
 
 /** The engine alone per host block, as BM_PluginBlock. */
@@ -320,6 +198,7 @@ void BM_OverheadPaired(benchmark::State& state)
     {
         const double start = ThreadCpuSeconds();
         plugin.Process();
+        benchmark::DoNotOptimize(plugin.Left());
         const double middle = ThreadCpuSeconds();
         engine.Process();
         const double end = ThreadCpuSeconds();
