@@ -445,8 +445,9 @@ def operator_params(n):
         flt(p + "Feedback", e + "Feedback", 0, g, None, linear(0, 7)),
         flt(p + "Carrier Pan", e + "CarrierPan", 0.5, g, "%", BIPOLAR_PERCENT),
         lst(p + "Pitch EG On/Off", e + "PitchEnvBypass", named("OnOffOverBypass"), 1, g),
-        # The first operator's filter is on, wide open: transparent until a cutoff is set.
-        lst(p + "Filter On/Off", e + "Filter", named("OffOn"), 1 if n == 1 else 0, g),
+        # Every operator's filter starts off: a filter wide open still costs its work in every
+        # voice and is not quite transparent; a sound that wants it switches it on.
+        lst(p + "Filter On/Off", e + "Filter", named("OffOn"), 0, g),
         lst(p + "Filter Mode", e + "FilterMode", named("FilterModes"), 0, g),
         lst(p + "Filter Key Follow", e + "FilterKbdFollow", named("OffOn"), 0, g),
         flt(p + "Filter Cutoff", e + "FilterFreq", 1.0, g, "Hz", x_tag(3, 0.1, 20000)),

@@ -58,7 +58,7 @@ std::map<std::string, float> ExpectedVoiceValues(const ClassicVoice& v)
         values[p + " Output Level"] = ratio(op.mOutputLevel, 99);
         values[p + " Velocity Sens"] = ratio(op.mVelocitySens, 7);
         values[p + " Amp Mod Sens"] = ratio(op.mAmpModSens, 3);
-        values[p + " Filter On/Off"] = n == 1 ? 1.0f : 0.0f;
+        values[p + " Filter On/Off"] = 0.0f;
     }
     for (int k = 1; k <= 4; ++k)
     {
@@ -242,7 +242,7 @@ TEST(SysexConversionTest, OutOfRangeFieldsAreFoldedIntoRange)
         { "transpose 49", [](ClassicVoice& v) { v.mTranspose = 49; }, "Key Transpose", 1.0f },
         { "LFO wave 7", [](ClassicVoice& v) { v.mLfoWave = 7; }, "LFO 1 Wave", 1.0f },
         { "LFO wave 6", [](ClassicVoice& v) { v.mLfoWave = 6; }, "LFO 1 Wave", 1.0f },
-        { "filter on operator 1", [](ClassicVoice&) {}, "Op 1 Filter On/Off", 1.0f },
+        { "filter off on operator 1", [](ClassicVoice&) {}, "Op 1 Filter On/Off", 0.0f },
         { "filter off on operator 2", [](ClassicVoice&) {}, "Op 2 Filter On/Off", 0.0f },
     };
     Ostrand::FenmarPresetConvertor convertor;

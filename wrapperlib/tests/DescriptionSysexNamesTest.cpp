@@ -83,7 +83,7 @@ std::vector<Written> ConversionNames()
         all.push_back(Value(op + " Output Level", 100, q99));
         all.push_back(Value(op + " Velocity Sens", 8, Steps(7)));
         all.push_back(Value(op + " Amp Mod Sens", 4, Steps(3)));
-        all.push_back(Value(op + " Filter On/Off", 2, { n == 1 ? 1.0 : 0.0 }));
+        all.push_back(Value(op + " Filter On/Off", 2, { 0.0 }));
         all.push_back(Value(op + " Feedback", 0, { 0.0 }));
         all.push_back(Value(op + " Carrier Pan", 0, { 0.5 }));
         all.push_back(Value(op + " Pitch EG On/Off", 2, { 1.0 }));

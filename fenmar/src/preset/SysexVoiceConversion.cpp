@@ -75,7 +75,7 @@ void AppendOperator(const uint8_t* voice, int op, ParamList& params)
     add(" Output Level", Percent(o[14]));
     add(" Velocity Sens", Ratio((o[13] >> 2) & 7, 7));
     add(" Amp Mod Sens", Ratio(o[13] & 3, 3));
-    add(" Filter On/Off", op == 1 ? 1.0f : 0.0f);
+    add(" Filter On/Off", 0.0f); // the classic voice has no operator filter
     add(" Feedback", 0.0f);
     add(" Carrier Pan", 0.5f);
     add(" Pitch EG On/Off", 1.0f);
