@@ -19,19 +19,19 @@ namespace Halvorn::Testing
 class TestShared : public BasicShared
 {
 public:
-    Signals* FindConnectorSource(const std::string& name) override
+    JuceHalvornLib::DeclarativeUI::Signals* FindConnectorSource(const std::string& name) override
     {
         const auto found = mSignals.find(name);
         return found != mSignals.end() ? found->second : nullptr;
     }
-    Slots* FindConnectorDestination(const std::string& name) override
+    JuceHalvornLib::DeclarativeUI::Slots* FindConnectorDestination(const std::string& name) override
     {
         const auto found = mSlots.find(name);
         return found != mSlots.end() ? found->second : nullptr;
     }
 
-    std::map<std::string, Signals*> mSignals;
-    std::map<std::string, Slots*> mSlots;
+    std::map<std::string, JuceHalvornLib::DeclarativeUI::Signals*> mSignals;
+    std::map<std::string, JuceHalvornLib::DeclarativeUI::Slots*> mSlots;
 };
 
 /** The message of the CException thrown by `call`, without its "(file:line)" tail. */

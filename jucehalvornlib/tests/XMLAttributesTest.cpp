@@ -190,6 +190,104 @@ TEST(XMLAttributes, ParseBoolWithConstantsRoundsHalfAwayFromZero)
         << "an unknown name is parsed as the text itself";
 }
 
+TEST(XMLAttributes, ResolveIntConstantAlsoTakesBareNames)
+{
+    DoubleConstantTable doubles;
+    doubles["on"] = 0.6;
+    doubles["off"] = -0.4;
+    doubles["two"] = 2.0;
+    doubles["1"] = 0.0; // a constant may even shadow a literal when asked directly
+    const struct
+    {
+        const char* text;
+        const char* result; // "true", "false" or the text the parse refuses
+    } cases[] = {
+        { "on", "true" },
+        { "${on}", "true" },
+        { "off", "false" },
+        { "${off}", "false" },
+        { "true", "true" },
+        { "0", "false" },
+        { "1", "false" },
+        { "two", "2" },
+        { "${two}", "2" },
+        { "${}", "${}" },
+        { "${", "${" },
+        { "missing", "missing" },
+        { "${missing}", "${missing}" },
+        { "On", "On" }, // names are case-sensitive
+        { "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string outcome = [&]
+        {
+            try
+            {
+                return std::string(ResolveIntConstant(c.text, "refpos", "change-comp-pos", doubles) ? "true" : "false");
+            }
+            catch (const CException& e)
+            {
+                const std::string what = e.what();
+                const std::string head = "instead of : ";
+                const size_t at = what.find(head) + head.size();
+                return what.substr(at, what.rfind('(') - at);
+            }
+        }();
+        EXPECT_EQ(outcome, c.result);
+    }
+    EXPECT_EQ(ErrorOf([&] { ResolveIntConstant("maybe", "refpos", "change-comp-pos", doubles); }),
+              "Invalid argument for attribute change-comp-pos in node refpos: required one of 0, false, 1, true "
+              "instead of : maybe");
+    EXPECT_TRUE(ParseBoolWithConstants("${on}", "k", "v", doubles)) << "the landed reader still rounds";
+    EXPECT_EQ(ErrorOf([&] { ParseBoolWithConstants("on", "k", "v", doubles); }),
+              "Invalid argument for attribute v in node k: required one of 0, false, 1, true instead of : on")
+        << "and still takes no bare names";
+}
+
+TEST(XMLAttributes, GetBoolValueExpandsThenResolvesBareNames)
+{
+    const Nodes nodes(R"(<p one="1" word="false" bare="d" ref="${d}" str="${flag}" plain="FLAG" bad="yes"
+                          ref-to-bare="${name}"/>)");
+    const XmlNode* node = nodes["p"];
+    TestShared context;
+    XMLUtils::AddStringConstant(context, "1", "0", false); // the four words are never expanded
+    XMLUtils::AddStringConstant(context, "FLAG", "true", false);
+    XMLUtils::AddDoubleConstant(context, "d", false, 0.6);
+    const auto read = [&](const char* name)
+    {
+        return xml_tools::GetBoolValue(XMLUtils::FindAttribute(node, name), "refpos", context.mDoubleConstants,
+                                       context.mStringConstants, context.mBracketSyntax);
+    };
+    EXPECT_TRUE(read("one"));
+    EXPECT_FALSE(read("word"));
+    EXPECT_TRUE(read("bare")) << "a bare double constant; 0.6 rounds to 1";
+    EXPECT_TRUE(read("ref")) << "the plain syntax leaves ${d}, which names the double";
+    EXPECT_TRUE(read("plain")) << "the plain syntax replaces string constants first";
+    EXPECT_EQ(ErrorOf([&] { read("bad"); }),
+              "Invalid argument for attribute bad in node refpos: required one of 0, false, 1, true instead of : yes");
+    EXPECT_EQ(ErrorOf([&] { read("missing"); }), "Attribute empty for node refpos");
+
+    context.mBracketSyntax = true;
+    XMLUtils::AddStringConstant(context, "flag", "0", false);
+    XMLUtils::AddStringConstant(context, "name", "d", false);
+    EXPECT_FALSE(read("str"));
+    EXPECT_TRUE(read("bare")) << "nothing to expand; the bare name still resolves";
+    EXPECT_TRUE(read("ref-to-bare")) << "expanded to the name of a double constant";
+    EXPECT_EQ(ErrorOf([&] { read("ref"); }), "In string \"${d}\", constant not found: d")
+        << "in the bracket syntax the text is expanded before the doubles are consulted";
+    EXPECT_EQ(ErrorOf(
+                  [&]
+                  {
+                      xml_tools::ReadBoolWithConstants(XMLUtils::FindAttribute(node, "bare"), "refpos",
+                                                       context.mDoubleConstants, context.mStringConstants,
+                                                       context.mBracketSyntax);
+                  }),
+              "Invalid argument for attribute bare in node refpos: required one of 0, false, 1, true instead of : d")
+        << "the landed reader keeps its rule";
+}
+
 TEST(XMLAttributes, NumberReadersAndBoundMessages)
 {
     const Nodes nodes(R"(<n w="2*6" neg="-7.9" pos="7.9" nan="0/0" huge="3000000000" low="-3000000000"
@@ -276,17 +374,17 @@ TEST(XMLConnectors, MessageTable)
     XMLUtils::AddStringConstant(context, "target", "btn", false);
     int signalsOfButton = 0;
     int slotsOfButton = 0;
-    context.mSignals["btn"] = reinterpret_cast<Signals*>(&signalsOfButton);
-    context.mSlots["btn"] = reinterpret_cast<Slots*>(&slotsOfButton);
+    context.mSignals["btn"] = reinterpret_cast<JuceHalvornLib::DeclarativeUI::Signals*>(&signalsOfButton);
+    context.mSlots["btn"] = reinterpret_cast<JuceHalvornLib::DeclarativeUI::Slots*>(&slotsOfButton);
 
     std::string member;
     std::string object;
     EXPECT_EQ(XMLUtils::ReadConnectorSource(context, nodes["both"], member, object),
-              reinterpret_cast<Signals*>(&signalsOfButton));
+              reinterpret_cast<JuceHalvornLib::DeclarativeUI::Signals*>(&signalsOfButton));
     EXPECT_EQ(member, "clicked");
     EXPECT_EQ(object, "btn") << "constants expanded";
     EXPECT_EQ(XMLUtils::ReadConnectorDestination(context, nodes["slotboth"], member, object),
-              reinterpret_cast<Slots*>(&slotsOfButton));
+              reinterpret_cast<JuceHalvornLib::DeclarativeUI::Slots*>(&slotsOfButton));
     EXPECT_EQ(member, "open");
     EXPECT_EQ(object, "btn");
     EXPECT_EQ(XMLUtils::ReadConnectorSource(context, nodes["none"], member, object), nullptr);

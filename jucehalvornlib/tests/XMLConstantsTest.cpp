@@ -18,8 +18,8 @@ namespace
 class SShared : public BasicShared
 {
 public:
-    Signals* FindConnectorSource(const std::string&) override { return nullptr; }
-    Slots* FindConnectorDestination(const std::string&) override { return nullptr; }
+    JuceHalvornLib::DeclarativeUI::Signals* FindConnectorSource(const std::string&) override { return nullptr; }
+    JuceHalvornLib::DeclarativeUI::Slots* FindConnectorDestination(const std::string&) override { return nullptr; }
     std::string ExpandConstants(const std::string& text) override
     {
         std::string expanded = BasicShared::ExpandConstants(text);
@@ -32,8 +32,8 @@ public:
 class SysexShared : public BasicShared
 {
 public:
-    Signals* FindConnectorSource(const std::string& name) override { Fail(name); }
-    Slots* FindConnectorDestination(const std::string& name) override { Fail(name); }
+    JuceHalvornLib::DeclarativeUI::Signals* FindConnectorSource(const std::string& name) override { Fail(name); }
+    JuceHalvornLib::DeclarativeUI::Slots* FindConnectorDestination(const std::string& name) override { Fail(name); }
 
 private:
     [[noreturn]] static void Fail(const std::string& name)

@@ -33,8 +33,8 @@ const std::string kActionsFolder = std::string(FENMAR_WRAPPERLIB_TEST_DATA) + "/
 class ActionsShared : public BasicShared
 {
 public:
-    Signals* FindConnectorSource(const std::string&) override { return nullptr; }
-    Slots* FindConnectorDestination(const std::string&) override { return nullptr; }
+    JuceHalvornLib::DeclarativeUI::Signals* FindConnectorSource(const std::string&) override { return nullptr; }
+    JuceHalvornLib::DeclarativeUI::Slots* FindConnectorDestination(const std::string&) override { return nullptr; }
 };
 
 /** Three slot records, a custom action "my_action", and what the samples managers were given. */

@@ -8,11 +8,14 @@
 #include <map>
 #include <string>
 
-namespace Halvorn
+namespace Halvorn::JuceHalvornLib::DeclarativeUI
 {
-
 class Signals;
 class Slots;
+} // namespace Halvorn::JuceHalvornLib::DeclarativeUI
+
+namespace Halvorn
+{
 
 /** A colour constant: 32-bit ARGB. */
 using ColourArgb = uint32_t;
@@ -35,10 +38,10 @@ public:
     virtual ~BasicShared() = 0;
 
     /** The signal registry of the build's object named `name`, or null (some builders throw instead). */
-    virtual Signals* FindConnectorSource(const std::string& name) = 0;
+    virtual JuceHalvornLib::DeclarativeUI::Signals* FindConnectorSource(const std::string& name) = 0;
 
     /** The slot registry of the build's object named `name`, or null (some builders throw instead). */
-    virtual Slots* FindConnectorDestination(const std::string& name) = 0;
+    virtual JuceHalvornLib::DeclarativeUI::Slots* FindConnectorDestination(const std::string& name) = 0;
 
     /**
      * `text` with its string-constant references expanded: "${name}" (ExpandVariables) when

@@ -5,6 +5,7 @@
 #include "math/ArithmeticExpression.h"
 
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 namespace Halvorn
@@ -128,12 +129,17 @@ T EvaluateBounded(const XmlAttribute& attribute, const DoubleConstantTable& vari
     }
 }
 
-/** The text "${name}" stands for, when name is a double constant: its value rounded, as an integer text. */
-bool RoundedConstantText(std::string_view text, const DoubleConstantTable& doubleConstants, std::string& out)
+/** The name inside a whole text "${name}", or nothing. */
+std::optional<std::string_view> BracketedName(std::string_view text)
 {
     if (text.size() <= 1 || text.substr(0, 2) != "${" || text.back() != '}')
-        return false;
-    const std::string_view name = text.substr(2, text.size() - 3);
+        return std::nullopt;
+    return text.substr(2, text.size() - 3);
+}
+
+/** The text the double constant `name` stands for in a boolean: its value rounded, as an integer text. */
+bool RoundedConstantText(std::string_view name, const DoubleConstantTable& doubleConstants, std::string& out)
+{
     const auto found = doubleConstants.find(name);
     if (found == doubleConstants.end())
         return false;
@@ -269,9 +275,13 @@ int32_t TruncateToInt32(double value, std::string_view what)
 
 namespace xml_tools
 {
-bool ReadBoolWithConstants(const XmlAttribute* attribute, std::string_view elementName,
-                           const DoubleConstantTable& doubleConstants, const StringConstantMap& stringConstants,
-                           bool bracketSyntax)
+namespace
+{
+using BoolResolver = bool (*)(std::string_view, std::string_view, std::string_view, const DoubleConstantTable&);
+
+/** The two constants-aware attribute readers, which differ only in how the expanded text is resolved. */
+bool ReadBool(const XmlAttribute* attribute, std::string_view elementName, const DoubleConstantTable& doubleConstants,
+              const StringConstantMap& stringConstants, bool bracketSyntax, BoolResolver resolve)
 {
     if (attribute == nullptr)
         HALVORN_THROW("Attribute empty for node " + std::string(elementName));
@@ -282,7 +292,21 @@ bool ReadBoolWithConstants(const XmlAttribute* attribute, std::string_view eleme
         return true;
     const std::string expanded =
         bracketSyntax ? ExpandVariables(value, stringConstants) : ReplaceConstants(value, stringConstants);
-    return ParseBoolWithConstants(expanded, elementName, NameOf(*attribute), doubleConstants);
+    return resolve(expanded, elementName, NameOf(*attribute), doubleConstants);
+}
+} // namespace
+
+bool ReadBoolWithConstants(const XmlAttribute* attribute, std::string_view elementName,
+                           const DoubleConstantTable& doubleConstants, const StringConstantMap& stringConstants,
+                           bool bracketSyntax)
+{
+    return ReadBool(attribute, elementName, doubleConstants, stringConstants, bracketSyntax, &ParseBoolWithConstants);
+}
+
+bool GetBoolValue(const XmlAttribute* attribute, std::string_view nodeName, const DoubleConstantTable& numericConstants,
+                  const StringConstantMap& stringConstants, bool expand)
+{
+    return ReadBool(attribute, nodeName, numericConstants, stringConstants, expand, &ResolveIntConstant);
 }
 } // namespace xml_tools
 
@@ -290,9 +314,19 @@ bool ParseBoolWithConstants(std::string_view text, std::string_view elementName,
                             const DoubleConstantTable& doubleConstants)
 {
     std::string rounded;
-    if (RoundedConstantText(text, doubleConstants, rounded))
+    const std::optional<std::string_view> name = BracketedName(text);
+    if (name && RoundedConstantText(*name, doubleConstants, rounded))
         return xml_tools::ParseBool(rounded, elementName, attributeName);
     return xml_tools::ParseBool(text, elementName, attributeName);
+}
+
+bool ResolveIntConstant(std::string_view text, std::string_view nodeNameText, std::string_view attributeName,
+                        const DoubleConstantTable& numericConstants)
+{
+    std::string rounded;
+    if (RoundedConstantText(BracketedName(text).value_or(text), numericConstants, rounded))
+        return xml_tools::ParseBool(rounded, nodeNameText, attributeName);
+    return xml_tools::ParseBool(text, nodeNameText, attributeName);
 }
 
 } // namespace Halvorn

@@ -124,6 +124,15 @@ namespace xml_tools
 bool ReadBoolWithConstants(const XmlAttribute* attribute, std::string_view elementName,
                            const DoubleConstantTable& doubleConstants, const StringConstantMap& stringConstants,
                            bool bracketSyntax);
+
+/**
+ * ReadBoolWithConstants for the readers that also take a bare constant name (reference positions,
+ * component initialisation, parameter attributes): a null attribute throws "Attribute empty for
+ * node " + nodeName; "0", "false", "1" and "true" are taken as they are; any other value is
+ * expanded (ExpandVariables when `expand`, else ReplaceConstants) and handed to ResolveIntConstant.
+ */
+bool GetBoolValue(const XmlAttribute* attribute, std::string_view nodeName, const DoubleConstantTable& numericConstants,
+                  const StringConstantMap& stringConstants, bool expand);
 } // namespace xml_tools
 
 /**
@@ -133,5 +142,14 @@ bool ReadBoolWithConstants(const XmlAttribute* attribute, std::string_view eleme
  */
 bool ParseBoolWithConstants(std::string_view text, std::string_view elementName, std::string_view attributeName,
                             const DoubleConstantTable& doubleConstants);
+
+/**
+ * ParseBoolWithConstants that also takes a bare name: the name inside "${name}", or else the whole
+ * text, when it is a numeric constant, stands for that constant rounded to the nearest integer
+ * (halves away from zero) and written in decimal; anything else is the text itself. The result is
+ * xml_tools::ParseBool's, its exception naming `nodeNameText` as the node.
+ */
+bool ResolveIntConstant(std::string_view text, std::string_view nodeNameText, std::string_view attributeName,
+                        const DoubleConstantTable& numericConstants);
 
 } // namespace Halvorn

@@ -6,6 +6,8 @@
 namespace Halvorn
 {
 
+namespace DeclarativeUI = JuceHalvornLib::DeclarativeUI;
+
 namespace
 {
 std::string TagOf(const XmlNode* node)
@@ -45,22 +47,24 @@ Registry* ReadConnector(const XmlNode* node, const std::string& member, const ch
 namespace XMLUtils
 {
 
-Signals* ReadConnectorSource(BasicShared& context, const XmlNode* actionNode, std::string& signalName,
-                             std::string& sourceName)
+DeclarativeUI::Signals* ReadConnectorSource(BasicShared& context, const XmlNode* actionNode, std::string& signalName,
+                                            std::string& sourceName)
 {
     signalName = ReadStringAttribute(context, "signal", actionNode, nullptr, {});
     sourceName = ReadStringAttribute(context, "src", actionNode, nullptr, {});
-    return ReadConnector<Signals>(actionNode, signalName, "signal", sourceName, "src",
-                                  [&](const std::string& name) { return context.FindConnectorSource(name); });
+    return ReadConnector<DeclarativeUI::Signals>(actionNode, signalName, "signal", sourceName, "src",
+                                                 [&](const std::string& name)
+                                                 { return context.FindConnectorSource(name); });
 }
 
-Slots* ReadConnectorDestination(BasicShared& context, const XmlNode* actionNode, std::string& slotName,
-                                std::string& destinationName)
+DeclarativeUI::Slots* ReadConnectorDestination(BasicShared& context, const XmlNode* actionNode, std::string& slotName,
+                                               std::string& destinationName)
 {
     destinationName = ReadStringAttribute(context, "dest", actionNode, nullptr, {});
     slotName = ReadStringAttribute(context, "slot", actionNode, nullptr, {});
-    return ReadConnector<Slots>(actionNode, slotName, "slot", destinationName, "dest",
-                                [&](const std::string& name) { return context.FindConnectorDestination(name); });
+    return ReadConnector<DeclarativeUI::Slots>(actionNode, slotName, "slot", destinationName, "dest",
+                                               [&](const std::string& name)
+                                               { return context.FindConnectorDestination(name); });
 }
 
 } // namespace XMLUtils

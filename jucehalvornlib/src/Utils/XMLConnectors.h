@@ -22,15 +22,15 @@ namespace XMLUtils
  * found on component or listener"); only one set: node name + ": can't have attribute signal
  * without attribute src." or the same with src and signal swapped; neither: null.
  */
-Signals* ReadConnectorSource(BasicShared& context, const XmlNode* actionNode, std::string& signalName,
-                             std::string& sourceName);
+JuceHalvornLib::DeclarativeUI::Signals* ReadConnectorSource(BasicShared& context, const XmlNode* actionNode,
+                                                            std::string& signalName, std::string& sourceName);
 
 /**
  * Reads `dest` and `slot` the same way and asks FindConnectorDestination(dest); the messages
  * name "Connector dest (", "dest without attribute slot" and "slot without attribute dest".
  */
-Slots* ReadConnectorDestination(BasicShared& context, const XmlNode* actionNode, std::string& slotName,
-                                std::string& destinationName);
+JuceHalvornLib::DeclarativeUI::Slots* ReadConnectorDestination(BasicShared& context, const XmlNode* actionNode,
+                                                               std::string& slotName, std::string& destinationName);
 
 } // namespace XMLUtils
 

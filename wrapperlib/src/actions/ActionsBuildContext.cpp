@@ -3,12 +3,12 @@
 namespace Halvorn::WrapperLib
 {
 
-Signals* ActionsBuildContext::FindConnectorSource(const std::string&)
+JuceHalvornLib::DeclarativeUI::Signals* ActionsBuildContext::FindConnectorSource(const std::string&)
 {
     return nullptr;
 }
 
-Slots* ActionsBuildContext::FindConnectorDestination(const std::string&)
+JuceHalvornLib::DeclarativeUI::Slots* ActionsBuildContext::FindConnectorDestination(const std::string&)
 {
     return nullptr;
 }

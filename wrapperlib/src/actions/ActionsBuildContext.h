@@ -28,9 +28,9 @@ public:
     using ParamIdFunction = std::function<uint32_t(const std::string& text, const std::string& name, bool& flag)>;
 
     /** Actions declare no connectors. */
-    Signals* FindConnectorSource(const std::string& name) override;
+    JuceHalvornLib::DeclarativeUI::Signals* FindConnectorSource(const std::string& name) override;
     /** Actions declare no connectors. */
-    Slots* FindConnectorDestination(const std::string& name) override;
+    JuceHalvornLib::DeclarativeUI::Slots* FindConnectorDestination(const std::string& name) override;
 
     /** Whether the file declared "syntax_version" 2 or more. */
     bool IsNewerSyntax() const { return mBracketSyntax; }
