@@ -3,12 +3,12 @@
 // equaliser in the four effect slots. "core%" is the share of one core the engine takes to
 // produce one second of audio (1500 blocks); the budget for 32 voices with the four heavy effects
 // is 5 %.
+#include "ProcessorBlockTiming.h"
 #include "fenmarProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <memory>
 
 namespace
@@ -93,17 +93,7 @@ void BM_ProcessorBlock(benchmark::State& state)
     for (int b = 0; b < 300; ++b) // past the attacks
         p->Process(&data);
 
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        p->Process(&data);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::ClobberMemory();
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    // One second of audio is 1500 blocks at 48 kHz: the core share is 150000 x seconds per block.
-    if (state.iterations() > 0)
-        state.counters["core%"] = 150000.0 * elapsed.count() / double(state.iterations());
+    Halvorn::Bench::TimeProcessorBlocks(state, *p, data, left.data());
 }
 BENCHMARK(BM_ProcessorBlock)
     ->ArgNames({ "voices", "heavyfx" })

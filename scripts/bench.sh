@@ -62,6 +62,12 @@ if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; t
     callgrind_annotate --inclusive=yes "$RESULTS/overhead.callgrind" >"$RESULTS/overhead.txt"
 fi
 
+# The stage-by-stage instruction profile of one block.
+if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; then
+    echo "bench.sh: profiling one block stage by stage (callgrind)" >&2
+    BUILD_DIR="$BUILD_DIR" scripts/profile-engine.sh >"$RESULTS/profile.md"
+fi
+
 LOAD="$(cut -d ' ' -f 1-3 /proc/loadavg)"
 COMPILER="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")"
 COMPILER_VERSION="$("${COMPILER:-c++}" --version | head -n 1)"
@@ -106,20 +112,43 @@ def add(measure, figure, budget=None, passed=None):
     table.append((measure, figure, budget or "-", verdict))
 
 rack_names = {0: "no effects", 1: "reverb, chorus, delay, EQ"}
+
+# The reference: what the classic-compatible peer cost when the budgets were set (the same notes,
+# 48 kHz, blocks of 256 frames), in % of one core. Each budget is a share of it.
+PEER = {1: 0.17, 8: 1.11, 32: 4.56}
+BUDGETS = {  # (voices, rack): (limit in % of one core, how it was set)
+    (1, 0): (1.5 * PEER[1], "1.5 x the peer's 1-voice cost"),
+    (8, 0): (0.8 * PEER[8], "0.8 x the peer's 8-voice cost"),
+    (32, 0): (0.5 * PEER[32], "0.5 x the peer's 32-voice cost"),
+    (32, 1): (1.0 * PEER[32], "the peer's 32-voice cost"),
+    (0, 0): (0.1, "0.1 % of one core"),
+}
+
+def voices_title(voices):
+    if voices == 0:
+        return "at rest (a note played and released, tails run out)"
+    return f"{voices} voice{'s' if voices > 1 else ''}"
+
 for rack in (0, 1):
-    for voices in (1, 8, 32):
+    for voices in (0, 1, 8, 32):
         row = run(voices, rack)
         share = row["cpu%"]
         budget = None
         passed = None
-        if voices == 32:
-            limit = 3.0 if rack == 0 else 6.0
-            budget = f"< {limit:g} %"
-            passed = share < limit
-        add(f"Plug-in, {voices} voice{'s' if voices > 1 else ''}, {rack_names[rack]}: CPU share of one core",
-            f"{share:.2f} % ({us(row):.1f} us/block)", budget, passed)
-        add(f"Plug-in, {voices} voice{'s' if voices > 1 else ''}, {rack_names[rack]}: real-time factor",
-            f"{row['rtf']:.0f} x")
+        if (voices, rack) in BUDGETS:
+            limit, why = BUDGETS[(voices, rack)]
+            budget = f"<= {limit:.3g} % ({why})"
+            passed = share <= limit
+        add(f"Plug-in, {voices_title(voices)}, {rack_names[rack]}: CPU share of one core",
+            f"{share:.3f} % ({us(row):.1f} us/block)", budget, passed)
+        if voices > 0:
+            add(f"Plug-in, {voices_title(voices)}, {rack_names[rack]}: real-time factor", f"{row['rtf']:.0f} x")
+
+# At rest an instance costs at most a tenth of what one voice costs.
+rest = run(0, 0)["cpu%"]
+one = run(1, 0)["cpu%"]
+add("Plug-in at rest against 1 voice, no effects", f"{rest / one:.3f} of the 1-voice cost", "<= 0.1",
+    rest <= 0.1 * one)
 
 def counted_overhead():
     """(whole, engine) instructions inside the plug-in's process, or None without callgrind."""
@@ -156,6 +185,31 @@ load = next(row for name, row in preset.items() if name.startswith("BM_PresetLoa
 load_ms = load["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[load["time_unit"]]
 add("Full preset load, step two (slot locked)", f"{load_ms:.3f} ms", "< 5 ms", load_ms < 5.0)
 
+def profile_section():
+    """The stage-by-stage instruction profile of this run, beside the one from before the engine's
+    fixed costs were cut (docs/profile-before.md), when scripts/profile-engine.sh ran."""
+    try:
+        with open(f"{results}/profile.md") as f:
+            after = f.read()
+        with open("docs/profile-before.md") as f:
+            before = f.read()
+    except OSError:
+        return ""
+    return f"""
+## One block, stage by stage
+
+Instructions per host block of 256 frames, counted by callgrind (`scripts/profile-engine.sh`):
+repeatable from run to run whatever the machine's load, so the stages compare exactly. The
+benchmark's preset and notes as above; "at rest" is an instance after one note was played and
+released and its tails ran out (the output stage's noise and hum still sound: DAC resolution off).
+
+Now:
+
+{after}
+Before the engine's fixed costs were cut (2026-12-18, from `docs/profile-before.md`):
+
+{before}"""
+
 header = ("Measure", "Figure", "Budget", "Result")
 lines = ["| " + " | ".join(header) + " |", "|" + "|".join(["---"] * 4) + "|"]
 lines += ["| " + " | ".join(row) + " |" for row in table]
@@ -179,6 +233,14 @@ reverb, chorus, digital delay and EQ in slots 1-4. The engine alone is the same 
 the same preset, bound through the bridge and then driven directly in its own 32-frame blocks. The
 preset load is `BM_PresetLoadStepTwo` (`bench/PresetLoadBench.cpp`).
 
+The budgets of the plug-in's own cost are shares of what a classic-compatible six-operator peer
+cost for the same notes when they were set (1 voice 0.17 %, 8 voices 1.11 %, 32 voices 4.56 % of
+one core, 48 kHz, blocks of 256): at most 1.5 x its cost at 1 voice, 0.8 x at 8 voices, 0.5 x at
+32 voices and 1 x at 32 voices with the four effects; at rest at most 0.1 % of one core and a tenth
+of the 1-voice cost. The peer itself is not part of this build and is not run here: its figures
+are held fixed, so the ratios hold on this machine only as far as it runs as fast as the one they
+were measured on (the instruction profile below is the machine-independent record).
+
 The overhead of the bridge and the controller is small against the variation of CPU time on a
 shared machine, so its budget is checked on instructions: callgrind counts, inside the plug-in's
 `process`, the instructions of the engine's own `Process` against the whole (every block of the
@@ -186,7 +248,7 @@ shared machine, so its budget is checked on instructions: callgrind counts, insi
 rows beside it time one block of the plug-in and one of the engine alone in turn, in one process,
 so that both see the same load; they still vary by a few percent from run to run.
 
-""" + "\n".join(lines) + "\n"
+""" + "\n".join(lines) + "\n" + profile_section()
 with open("docs/performance.md.tmp", "w") as f:
     f.write(notes)
 import os

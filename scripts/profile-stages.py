@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Turns callgrind_annotate --inclusive=yes listings of pluginprofile runs into one Markdown table
-of instructions per host block, one row per stage. Usage: profile-stages.py BLOCKS LISTING..."""
+of instructions per host block, one row per stage ("-": the stage was not called at all).
+Usage: profile-stages.py BLOCKS LISTING..."""
 import re
 import sys
 
@@ -8,17 +9,18 @@ import sys
 STAGES = [
     ("Whole block (controller, bridge and engine)", 0, ["Halvorn::Bench::PluginUnderTest::Process()"]),
     ("Engine", 0, ["fenmarProcessor::Process(Halvorn::Processor::ProcessData*)"]),
-    ("Modulation matrix", 1, ["ModMatrix::Evaluate("]),
-    ("Sequencer and arpeggiator ticks", 1, ["StepSequencer::Tick(", "Arpeggiator::Tick("]),
-    ("Parameter smoothers", 1, ["fenmarProcessor::StepSmoothers("]),
+    ("Modulation matrix", 1, ["ModMatrix::Evaluate(", "ModMatrix::Update("]),
+    ("Sequencer and arpeggiator ticks", 1, ["StepSequencer::Tick(", "StepSequencer::AdvanceWithoutGates(", "Arpeggiator::Tick("]),
+    ("Parameter smoothers", 1, ["fenmarProcessor::StepSmoothers(", "fenmarProcessor::AnySmootherMoving("]),
     ("Synth, per internal sample", 1, ["SynthEngine::RenderSample("]),
-    ("LFOs", 2, ["LfoBank::AdvanceSample(", "LfoBank::StepAmSmoothing("]),
+    ("LFOs", 2, ["LfoBank::StepPhases(", "LfoBank::StepAmStages("]),
     ("Control tick (pitches, classic pitch envelope)", 2, ["SynthEngine::ControlTick("]),
-    ("Engine-wide envelopes, per sample", 2, ["EnvelopeBank::AdvanceEngineEnvelopesEverySample("]),
+    ("Engine-wide envelopes, per sample", 2, ["EnvelopeBank::StepAwakeEngineEnvelopes("]),
     ("Operator envelopes", 2, ["SynthEngine::AdvanceVoiceEnvelopes("]),
-    ("Voice kernel: lane plan", 2, ["SynthEngine::BuildLanePlan("]),
+    ("Voice kernel: whole mix (the rows below and its upkeep)", 2, ["SynthEngine::MixLanes("]),
+    ("Voice kernel: lane plan and prepared levels", 2, ["SynthEngine::BuildLanePlan(", "VoiceLanes::PrepareLevels("]),
     ("Voice kernel: render", 2, ["VoiceLanes::Render("]),
-    ("Voice kernel: phases", 2, ["VoiceLanes::AdvancePhases("]),
+    ("Voice kernel: phases (increments that moved)", 2, ["SynthEngine::RefreshIncrements("]),
     ("Scalar mix", 2, ["SynthEngine::MixScalar("]),
     ("Output resampler", 1, ["OutputResampler::ResamplerProcess("]),
     ("Output stage (filters, noise and hum)", 1, ["OutputStage::Process("]),
@@ -59,8 +61,6 @@ def main():
         for counts in listings:
             n = stage_count(counts, names)
             cells.append("-" if n is None else f"{n / blocks:,.0f}")
-        if all(c == "-" for c in cells):
-            continue
         print(f"| {'&nbsp;&nbsp;' * depth}{title} | " + " | ".join(cells) + " |")
 
 

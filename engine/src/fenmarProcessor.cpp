@@ -31,6 +31,9 @@ fenmarProcessor::fenmarProcessor() : mRack(std::make_unique<EffectRack>())
     mHandler = nullptr;
     mRack->BindCompMeters(mValues.data());
     mResampler.ConfigureResampler(0, 0, 1, 64, 32);
+    // Interpolating between the two table rows before the sum instead of after it changes the
+    // output by a few units of the last place of a float (about -130 dB), for a quarter of the work.
+    mResampler.SetPrecision(OutputResampler::Precision::Fast);
 
     // mSynth registered with the microtuning service on construction; it deregisters when the
     // processor is destroyed.
@@ -103,6 +106,7 @@ bool fenmarProcessor::SetParameterValue(uint32_t index, float value)
         if (index == Table::kAllNotesOff)
         {
             AllNotesOff();
+            mMatrix.Invalidate();
         }
         return true;
     }
@@ -111,12 +115,23 @@ bool fenmarProcessor::SetParameterValue(uint32_t index, float value)
     {
         return true;
     }
+    // Whatever the parameter, the matrix takes it in: it may be one the matrix reads, or one
+    // whose setter just overrode a modulated destination.
+    mMatrix.Invalidate();
     if (!ApplyParameter(index, v))
     {
         return false;
     }
     mValues[index] = v;
     return true;
+}
+
+void fenmarProcessor::SetReferenceControl(bool on) noexcept
+{
+    mReferenceControl = on;
+    mSynth.Lfos().SetReferenceStepping(on);
+    mSynth.Envelopes().SetReferenceStepping(on);
+    mMatrix.Invalidate();
 }
 
 bool fenmarProcessor::GetParameterData(uint32_t index, void* dst, uint32_t* size)
@@ -160,12 +175,14 @@ bool fenmarProcessor::SetParameterData(uint32_t index, const uint8_t* src, int32
     {
         mSynth.Operators().SetAlgorithmMatrix(AlgorithmCompiler::Unpack(src));
         std::memcpy(mAlgMatrix.data(), src, blockSize);
+        mMatrix.Invalidate(); // the carriers the envelope-rate destinations pick may have changed
     }
     else if (index < Table::kLevelScaleDataFirst + Table::kOperatorCount)
     {
         const uint32_t op = index - Table::kLevelScaleDataFirst;
         mSynth.Operators().SetLevelScaleDataBlock(int32_t(op), src);
         std::memcpy(mLevelScaleData[op].data(), src, blockSize);
+        mMatrix.Invalidate();
     }
     // The oscilloscope blocks are outputs of the engine: accepted, nothing stored.
     return true;

@@ -134,6 +134,14 @@ public:
     /** The display voice the envelope displays follow (-1 for none). */
     int32_t GetDisplayVoice() const noexcept { return mDisplayVoice; }
 
+    /**
+     * Reference control path: the modulation matrix evaluates in full every block, and the
+     * smoothers, the sequencer clock, the LFOs' amplitude smoothing and the engine-wide envelopes
+     * are stepped every sample, even where skipping what cannot change gives the same result
+     * (tests comparing the two, benchmarks). Processor's thread, between blocks.
+     */
+    void SetReferenceControl(bool on) noexcept;
+
 private:
     friend class ProcessorSeams;
 
@@ -158,7 +166,11 @@ private:
     void ReadTransport(const Halvorn::Processor::Transport& transport) noexcept;
     void RenderBlock(ProcessData& data) noexcept;
     void ConsumeMidi(const MIDIPacket& event) noexcept;
-    void StepSmoothers() noexcept;
+    /** The matrix for the coming block: in full on the reference path, else only what may have changed. */
+    void EvaluateMatrix() noexcept;
+    bool AnySmootherMoving() const noexcept;
+    /** One sample of every moving smoother; returns whether any still moves. */
+    bool StepSmoothers() noexcept;
     void AdvanceDisplayClock(uint32_t frames) noexcept;
     void UpdateDisplay() noexcept;
     void UpdateEnvelopeDisplay() noexcept;
@@ -173,6 +185,8 @@ private:
     float mSampleRate = 0.0f; // 0 until the constructor's own Setup
     float mTempo = 120.0f;
     uint8_t mPlaying = 0;
+    bool mReferenceControl = false;
+    float mMatrixRate = 0.0f; ///< the sample rate the matrix last applied its destinations at
 
     // Note state read by the modulation sources.
     std::array<float, 128> mKeyPressure {};

@@ -397,3 +397,100 @@ TEST(LfoBank, AdvanceSampleTicksBothLfos)
     EXPECT_EQ(bank.Lfo(1).mSyncPhase, 0.0);
     EXPECT_EQ(bank.Lfo(1).mPhase, 0x7FFF);
 }
+
+TEST(LfoState, SyncPhaseKeepsOnlyItsFractionalPart)
+{
+    // The phase after a step is the sum less its whole part, exactly: checked against the sum and
+    // floor worked out here, for sums below 1, landing on 1, beyond 1 and 2, at 0 and below 0.
+    struct Case
+    {
+        double phase;
+        double increment;
+        float tempo;
+    };
+    const Case cases[] = {
+        { 0.0, 1e-6, 120.0f },
+        { 0.5, 0.25 / 120.0, 120.0f },
+        { 0.75, 0.25 / 120.0, 120.0f },
+        { 0.9999999, 1e-6, 120.0f },
+        { 0.3, 1.7 / 120.0, 120.0f },
+        { 0.3, 2.5 / 120.0, 120.0f },
+        { 0.0, 0.0, 120.0f },
+        { 0.2, 0.5 / 120.0, -120.0f },
+        { 0.0, 1e-6, -1.0f },
+        { 1.0 - 0x1p-53, 0x1p-60, 1.0f },
+        { 1.0 - 0x1p-53, 0x1p-54, 1.0f }, // the sum rounds up to 1
+    };
+    for (const Case& c : cases)
+    {
+        LfoState lfo;
+        lfo.SetSync(true);
+        lfo.mSyncPhase = c.phase;
+        lfo.mSyncIncrement = c.increment;
+        const double step = c.increment * c.tempo;
+        const double sum = c.phase + step;
+        const double expected = sum - std::floor(sum);
+        const int32_t syncValue = lfo.AdvanceSyncPhase(c.tempo);
+        EXPECT_EQ(std::signbit(lfo.mSyncPhase), std::signbit(expected)) << c.phase << " + " << step;
+        EXPECT_EQ(lfo.mSyncPhase, expected) << c.phase << " + " << step;
+        EXPECT_EQ(lfo.mWrapped, expected < step ? 1 : 0) << c.phase << " + " << step;
+        EXPECT_EQ(syncValue, (static_cast<int32_t>(c.phase * 65536.0) & 0xFFFF) ^ 0x8000);
+    }
+}
+
+TEST(LfoBank, AmSmoothingLeavesOutOnlyStepsThatChangeNothing)
+{
+    // The same LFO and depth changes into a bank that steps every sample and one that skips
+    // settled steps: every attenuation matches, through long rests (the depth at 0, then a slow
+    // LFO), targets that move after a rest, and a delay ramp restarted by a note.
+    LfoBank plain;
+    LfoBank skipping;
+    plain.SetReferenceStepping(true);
+    for (LfoBank* bank : { &plain, &skipping })
+    {
+        bank->SetLfoRate(0, 40);
+        bank->SetLfoWave(0, kLfoSquare);
+        bank->SetLfoDelay(0, 60);
+    }
+    struct Change
+    {
+        int32_t sample;
+        void (*apply)(LfoBank&);
+    };
+    const Change changes[] = {
+        { 20000, [](LfoBank& b) { b.SetLfoAmpModDepth(70); } }, // the target moves after a long rest
+        { 60000, [](LfoBank& b) { b.NoteStart(); } },           // the fade-in starts again
+        { 90000, [](LfoBank& b) { b.SetLfoRate(0, 0); } },      // a square that barely moves: rests
+        { 180000, [](LfoBank& b) { b.SetLfoAmplitude(0, 0.25f); } },
+        { 200000, [](LfoBank& b) { b.SetLfoAmpModDepth(0); } },
+    };
+    bool restedBeforeFirstChange = false;
+    bool restedOnSquare = false;
+    size_t next = 0;
+    uint32_t counter = 0;
+    for (int32_t sample = 0; sample < 240000; ++sample)
+    {
+        while (next < std::size(changes) && changes[next].sample == sample)
+        {
+            changes[next].apply(plain);
+            changes[next].apply(skipping);
+            ++next;
+        }
+        // The engine's order: phases and ticks, the target on a tick, then the smoothing.
+        const bool tick = counter < 0x1F0A441u;
+        counter += 0x1F0A441u;
+        for (LfoBank* bank : { &plain, &skipping })
+        {
+            bank->AdvanceSample(120.0f, tick);
+            if (tick)
+                bank->UpdateAmTarget();
+        }
+        const int32_t expected = plain.StepAmSmoothing();
+        ASSERT_EQ(skipping.StepAmSmoothing(), expected) << "sample " << sample;
+        restedBeforeFirstChange = restedBeforeFirstChange || (sample < 20000 && skipping.AmSmoothingSettled());
+        restedOnSquare = restedOnSquare || (sample > 170000 && skipping.AmSmoothingSettled());
+    }
+    EXPECT_TRUE(restedBeforeFirstChange) << "the skip was never taken";
+    EXPECT_TRUE(restedOnSquare);
+    EXPECT_FALSE(plain.AmSmoothingSettled()) << "reference stepping never settles";
+}

@@ -104,13 +104,18 @@ long AllocationsOfBlocks(fenmarProcessor& p, BlockRunner& runner, int blocks)
     return gAllocations.load();
 }
 
+/** Kept where the optimiser must assume it is read, so that the probe's allocation stays. */
+int* volatile gProbe = nullptr;
+
 TEST(ProcessorAllocationTest, ProcessAllocatesNothingFromTheFirstBlockAfterSetup)
 {
-    // Sanity: the counter sees allocations.
+    // Sanity: the counter sees allocations (an allocation nothing reads may be left out entirely
+    // in an optimised build, hence the volatile pointer).
     gAllocations = 0;
     gCounting = true;
-    delete new int(1);
+    gProbe = new int(1);
     gCounting = false;
+    delete gProbe;
     ASSERT_GE(gAllocations.load(), 1);
 
     auto p = std::make_unique<fenmarProcessor>();

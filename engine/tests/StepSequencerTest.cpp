@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Ostrand::FenmarSynth;
@@ -329,4 +331,135 @@ TEST(StepSequencer, StraightRateSkipsTheTripletItems)
     EXPECT_DOUBLE_EQ(seq.Increment(), StepSequencer::FreeIncrement(0.5f));
     seq.SetRate(0.25f); // a parameter change takes the stored values back
     EXPECT_DOUBLE_EQ(seq.Increment(), StepSequencer::FreeIncrement(0.25f));
+}
+
+namespace
+{
+/** Every field a tick can change, bit for bit. */
+void ExpectSameState(const StepSequencer& a, const StepSequencer& b, const std::string& what)
+{
+    const auto bits = [](double x)
+    {
+        uint64_t u;
+        std::memcpy(&u, &x, sizeof(u));
+        return u;
+    };
+    EXPECT_EQ(bits(a.Phase()), bits(b.Phase())) << what;
+    EXPECT_EQ(bits(a.Output()), bits(b.Output())) << what;
+    EXPECT_EQ(bits(a.PreviousOutput()), bits(b.PreviousOutput())) << what;
+    EXPECT_EQ(a.CurrentStep(), b.CurrentStep()) << what;
+    EXPECT_EQ(a.RandomState(), b.RandomState()) << what;
+    EXPECT_EQ(a.Flags(), b.Flags()) << what;
+}
+} // namespace
+
+TEST(StepSequencer, AdvancingWithoutGatesLeavesTheStateOfAsManyTicks)
+{
+    // Every mode, ramps on some steps, rates from a step per sample to the slowest, and runs that
+    // end just before, on and just after a step boundary.
+    struct Case
+    {
+        const char* what;
+        float rate; ///< "SeqRate"
+        int32_t mode;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        { "fastest forward", 0.0f, StepSequencer::kForward, 32 },
+        { "backward", 0.1f, StepSequencer::kBackward, 5 },
+        { "ping-pong", 0.05f, StepSequencer::kPingPong, 3 },
+        { "random", 0.0f, StepSequencer::kRandom, 7 },
+        { "slowest random over two steps", 1.0f, StepSequencer::kRandom, 2 },
+    };
+    std::mt19937 random(1234);
+    for (const Case& c : cases)
+    {
+        StepSequencer ticked = MakeSequencer(c.steps, c.mode);
+        ticked.SetRate(c.rate);
+        for (int32_t i = 0; i < StepSequencer::kMaxSteps; i += 3)
+            ticked.SetStepRamp(i, 1.0f);
+        ticked.Restart();
+        StepSequencer advanced = ticked;
+        for (int32_t round = 0; round < 400; ++round)
+        {
+            // Runs of up to about two steps' length, sometimes of 0 and 1 samples.
+            const auto samples = static_cast<int32_t>(random() % 1100);
+            for (int32_t i = 0; i < samples; ++i)
+                ticked.Tick();
+            advanced.AdvanceWithoutGates(samples);
+            ExpectSameState(ticked, advanced, std::string(c.what) + " round " + std::to_string(round));
+            if (round % 97 == 50)
+            {
+                ticked.Restart(); // as the first key does, between runs
+                advanced.Restart();
+            }
+        }
+    }
+}
+
+TEST(StepSequencer, AdvancingWithoutGatesHandlesIncrementsThatAreNotSmallSteps)
+{
+    // Synced to the shortest length (a 32nd note), the tempo sets the increment: none at all, a
+    // step or more per tick, and just below a step per tick.
+    constexpr double kBpmPerUnitIncrement = StepSequencer::kSamplesPerWholeNoteAtOneBpm / 32.0;
+    for (const double increment : { 0.0, 1.0, 1.5, 0.999999, 3e-6 })
+    {
+        StepSequencer ticked = MakeSequencer(6, StepSequencer::kPingPong);
+        ticked.SetSync(1.0f);
+        ticked.SetRatio(0.0f);
+        ticked.SetTempo(increment * kBpmPerUnitIncrement);
+        ticked.SetStepRamp(1, 1.0f);
+        ticked.Restart();
+        StepSequencer advanced = ticked;
+        for (int32_t round = 0; round < 50; ++round)
+        {
+            for (int32_t i = 0; i < 37; ++i)
+                ticked.Tick();
+            advanced.AdvanceWithoutGates(37);
+            ExpectSameState(ticked, advanced, std::to_string(increment));
+        }
+    }
+}
+
+TEST(StepSequencer, MayFireGateFollowsTheGatesAndTheBypass)
+{
+    StepSequencer seq = MakeSequencer(4, StepSequencer::kForward);
+    EXPECT_FALSE(seq.MayFireGate()) << "no gate on";
+    seq.SetStepGate(31, 1.0f); // beyond the step count: still counted, the count may grow
+    EXPECT_TRUE(seq.MayFireGate());
+    seq.SetBypass(1.0f);
+    EXPECT_FALSE(seq.MayFireGate()) << "bypassed";
+    seq.SetBypass(0.0f);
+    seq.SetStepGate(5, 1.0f);
+    seq.SetStepGate(31, 0.0f);
+    EXPECT_TRUE(seq.MayFireGate());
+    seq.SetStepRamp(5, 1.0f);
+    seq.SetStepGate(5, 0.0f);
+    EXPECT_FALSE(seq.MayFireGate()) << "the ramp bit is no gate";
+}
+
+TEST(StepSequencer, TheTempoOfEveryBlockBringsBackTheStoredRate)
+{
+    // The processor passes the tempo before every evaluation of the matrix, changed or not.
+    StepSequencer seq;
+    seq.SetSync(1.0f);
+    seq.SetRatio(static_cast<float>(StepValue(4, 17)));
+    seq.SetTempo(120.0);
+    const double stored = StepSequencer::SyncedIncrement(4, 120.0);
+    EXPECT_DOUBLE_EQ(seq.Increment(), stored);
+    seq.ApplyRateValue(static_cast<float>(StepValue(12, 17)), false);
+    EXPECT_DOUBLE_EQ(seq.Increment(), StepSequencer::SyncedIncrement(12, 120.0));
+    seq.SetTempo(120.0);
+    EXPECT_DOUBLE_EQ(seq.Increment(), stored) << "the same tempo still ends the modulation";
+    seq.SetTempo(120.0);
+    EXPECT_DOUBLE_EQ(seq.Increment(), stored);
+    seq.SetTempo(90.0);
+    EXPECT_DOUBLE_EQ(seq.Increment(), StepSequencer::SyncedIncrement(4, 90.0));
+
+    seq.SetSync(0.0f); // free: the tempo is only kept
+    seq.ApplyRateValue(0.3f, false);
+    seq.SetTempo(90.0);
+    EXPECT_DOUBLE_EQ(seq.Increment(), StepSequencer::FreeIncrement(0.3f)) << "lasts until a parameter change";
+    seq.SetSync(1.0f);
+    EXPECT_DOUBLE_EQ(seq.Increment(), StepSequencer::SyncedIncrement(4, 90.0));
 }

@@ -41,6 +41,13 @@ protected:
     /** One step of Process, with the variant's conversion called directly. */
     template <class Variant>
     void Run(const EnvSettings& settings, int32_t pitch, int32_t whichMultiplier) noexcept;
+    /**
+     * Whether the next Run would change nothing, whatever the settings, pitch and tempo: idle or
+     * sustaining (or past the last stage) with no refresh pending, the smoothed level stepping
+     * to itself and the output made from it.
+     */
+    template <class Variant>
+    bool RunIsIdentity() const noexcept;
 
     /** Clears the running state; the variant sets its idle output. */
     void Clear() noexcept;
@@ -66,6 +73,19 @@ inline constexpr auto kRateScalingFactors = []
 inline double RateScalingFactor(const EnvSettings& settings, int32_t pitch) noexcept
 {
     return kRateScalingFactors[RateScaleTable[settings.mRateScaling & 7][RateScaleColumn(pitch)]];
+}
+
+template <class Variant>
+bool AdsrEnv::RunIsIdentity() const noexcept
+{
+    if (mRefresh != 0)
+        return false;
+    if (mStage > 5)
+        return true;
+    if (mStage != 0 && mStage != 4)
+        return false;
+    const double smoothed = mSmoothed + (mLevel - mSmoothed) * mCoefficient;
+    return SameBits(smoothed, mSmoothed) && mOutput == Variant::ToOutput(mLevelOffset, mSmoothed);
 }
 
 template <class Variant>

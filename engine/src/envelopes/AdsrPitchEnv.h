@@ -20,6 +20,8 @@ public:
     void KeyOff(const EnvSettings& settings) override;
     void Process(const EnvSettings& settings, int32_t pitch, int32_t whichMultiplier, float tempoFactor) override;
     void SetValue(int32_t value) override;
+    /** Whether the next Process would change nothing (then skipping it is exact). */
+    bool IsResting() const noexcept { return RunIsIdentity<AdsrPitchEnv>(); }
     int32_t LevelToOutput(int32_t offset, double level) const override { return ToOutput(offset, level); }
 
     /** The conversion, callable without an object: int(level * 16384 + 16384.5). */

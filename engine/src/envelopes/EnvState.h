@@ -2,6 +2,7 @@
 
 #include "envelopes/EnvSettings.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace Ostrand::FenmarSynth
@@ -11,6 +12,12 @@ namespace Ostrand::FenmarSynth
 constexpr int32_t kEnvSilent = 0x3FFC000;
 /** Envelope value of a pitch envelope at its centre. */
 constexpr int32_t kEnvPitchCentre = 0x4000;
+
+/** Bit-for-bit equality of two levels: a step that reproduces every bit is the identity. */
+inline bool SameBits(double a, double b) noexcept
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 /**
  * One running envelope of any kind (classic, ADSR, multi-segment) and variant (amplitude, pitch).

@@ -1,6 +1,7 @@
 #include "envelopes/EnvelopeBank.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace Ostrand::FenmarSynth
 {
@@ -70,6 +71,7 @@ void EnvelopeBank::ForEachCopy(int32_t e, Fn&& fn) noexcept
         }
     }
     fn(mEngineWide[e]);
+    mEngineAwake |= 1u << e; // the engine-wide copy may have left its rest
 }
 
 template <class Fn>
@@ -294,38 +296,44 @@ void EnvelopeBank::RestartSyncedMsegs() noexcept
 
 // --- Per-voice operations ----------------------------------------------------------------------
 
-void EnvelopeBank::AdvanceOperatorEnvelopes(VoiceEnvelopes& voice, int32_t pitch, float tempoFactor,
-                                            int32_t& activityFlags) noexcept
+int32_t EnvelopeBank::AdvanceOperatorEnvelopes(VoiceEnvelopes& voice, int32_t pitch, float tempoFactor,
+                                               int32_t& activityFlags, int32_t* outputs, int32_t stride) noexcept
 {
-    bool running = false;
+    int32_t stages = 0;
     for (int32_t k = 0; k < kEnvOperatorCount; ++k)
     {
         OperatorEnvelope& op = voice.mOperators[k];
         const EnvSettings& s = mSettings[k];
-        running |= op.mKinds.Visit(s.mMode,
-                                   [&](auto& env)
-                                   {
-                                       const double level = op.mLevel;
-                                       if (level != op.mSmoothedLevel)
-                                       {
-                                           double smoothed =
-                                               op.mSmoothedLevel + (level - op.mSmoothedLevel) * kLevelSmoothing;
-                                           if (std::fabs(level - smoothed) < kLevelLanding)
-                                               smoothed = level;
-                                           op.mSmoothedLevel = smoothed;
-                                           env.SetLevelOffset(static_cast<int32_t>(smoothed));
-                                           env.LevelChanged(s);
-                                       }
-                                       else
-                                       {
-                                           env.SetLevelOffset(op.mLevel);
-                                       }
-                                       env.Process(s, pitch, kRateMulEffective, tempoFactor);
-                                       return env.StageWord() != 0;
-                                   });
+        op.mKinds.Visit(s.mMode,
+                        [&](auto& env)
+                        {
+                            const double level = op.mLevel;
+                            if (level != op.mSmoothedLevel)
+                            {
+                                double smoothed = op.mSmoothedLevel + (level - op.mSmoothedLevel) * kLevelSmoothing;
+                                if (std::fabs(level - smoothed) < kLevelLanding)
+                                    smoothed = level;
+                                op.mSmoothedLevel = smoothed;
+                                env.SetLevelOffset(static_cast<int32_t>(smoothed));
+                                env.LevelChanged(s);
+                            }
+                            else
+                            {
+                                env.SetLevelOffset(op.mLevel);
+                            }
+                            // The classic kind's common step has a short way (the same result).
+                            if constexpr (std::is_same_v<std::decay_t<decltype(env)>, FenmarAmpEnv>)
+                                env.Advance(s, pitch);
+                            else
+                                env.Process(s, pitch, kRateMulEffective, tempoFactor);
+                            stages |= static_cast<int32_t>(env.StageWord() != 0) << k;
+                            if (outputs != nullptr)
+                                outputs[k * stride] = env.GetValue();
+                        });
     }
-    if (!running)
+    if (stages == 0)
         activityFlags &= ~1;
+    return stages;
 }
 
 void EnvelopeBank::TriggerOperatorEnvelopes(VoiceEnvelopes& voice) noexcept
@@ -368,7 +376,7 @@ void EnvelopeBank::ReleasePitchEnvelope(VoiceEnvelopes& voice) noexcept
     voice.mPitch.Visit(s.mMode, [&](auto& env) { env.KeyOff(s); });
 }
 
-void EnvelopeBank::AdvancePitchEnvelope(VoiceEnvelopes& voice, int32_t pitch, float tempoFactor) noexcept
+void EnvelopeBank::StepPitchEnvelope(VoiceEnvelopes& voice, int32_t pitch, float tempoFactor) noexcept
 {
     const EnvSettings& s = mSettings[kPitchEnvelope];
     voice.mPitch.Visit(s.mMode, [&](auto& env) { env.Process(s, pitch, kRateMulBase, tempoFactor); });
@@ -411,6 +419,7 @@ void EnvelopeBank::TriggerEngineEnvelopes(int32_t count) noexcept
     {
         const EnvSettings& s = mSettings[e];
         mEngineWide[e].Visit(s.mMode, [&](auto& env) { env.KeyOn(s); });
+        mEngineAwake |= 1u << e;
     }
 }
 
@@ -421,18 +430,41 @@ void EnvelopeBank::ReleaseEngineEnvelopes() noexcept
         const EnvSettings& s = mSettings[e];
         mEngineWide[e].Visit(s.mMode, [&](auto& env) { env.KeyOff(s); });
     }
+    mEngineAwake = (1u << kEnvCount) - 1;
 }
 
-void EnvelopeBank::AdvanceEngineEnvelopesEverySample(int32_t pitch, float tempoFactor) noexcept
+void EnvelopeBank::StepAwakeEngineEnvelopes(int32_t pitch, float tempoFactor) noexcept
 {
-    for (int32_t e = 0; e < kEnvCount; ++e)
+    // In ascending order, as every copy used to be stepped; the copies do not depend on each other.
+    for (uint32_t awake = mEngineAwake; awake != 0; awake &= awake - 1)
     {
+        const int32_t e = __builtin_ctz(awake);
         const EnvSettings& s = mSettings[e];
+        // Only engine-wide copies are stepped here, and only bank operations change them (each
+        // wakes its copy): a copy that rests now keeps resting until then. The classic kind has
+        // nothing to do per sample.
+        bool resting = true;
         if (s.mMode == kEnvAdsr)
-            mEngineWide[e].mAdsr.Process(s, pitch, kRateMulBase, tempoFactor);
+        {
+            AdsrPitchEnv& env = mEngineWide[e].mAdsr;
+            env.Process(s, pitch, kRateMulBase, tempoFactor);
+            resting = env.IsResting();
+        }
         else if (s.mMode == kEnvMseg)
-            mEngineWide[e].mMseg.Process(s, pitch, kRateMulBase, tempoFactor);
+        {
+            MsegPitchEnv& env = mEngineWide[e].mMseg;
+            env.Process(s, pitch, kRateMulBase, tempoFactor);
+            resting = env.IsResting();
+        }
+        if (resting && !mReferenceStepping)
+            mEngineAwake &= ~(1u << e);
     }
+}
+
+void EnvelopeBank::SetReferenceStepping(bool on) noexcept
+{
+    mReferenceStepping = on;
+    mEngineAwake = (1u << kEnvCount) - 1;
 }
 
 void EnvelopeBank::AdvanceClassicEngineEnvelopes(int32_t pitch, float tempoFactor) noexcept
@@ -440,8 +472,10 @@ void EnvelopeBank::AdvanceClassicEngineEnvelopes(int32_t pitch, float tempoFacto
     for (int32_t e = 0; e < kEnvCount; ++e)
     {
         const EnvSettings& s = mSettings[e];
-        if (s.mMode == kEnvClassic)
-            mEngineWide[e].mClassic.Process(s, pitch, kRateMulBase, tempoFactor);
+        FenmarPitchEnv& env = mEngineWide[e].mClassic;
+        // A resting step is the identity.
+        if (s.mMode == kEnvClassic && (mReferenceStepping || !env.IsResting()))
+            env.Process(s, pitch, kRateMulBase, tempoFactor);
     }
 }
 
@@ -453,6 +487,7 @@ void EnvelopeBank::ResetEngineEnvelopes(bool hard) noexcept
         if (hard || mode != kEnvClassic)
             mEngineWide[e].Visit(mode, [](auto& env) { env.Reset(); });
     }
+    mEngineAwake = (1u << kEnvCount) - 1;
 }
 
 } // namespace Ostrand::FenmarSynth

@@ -125,10 +125,12 @@ public:
     /**
      * One sample of a voice's operator envelopes: level smoothing into the level offsets, then
      * Process. Clears bit 0 of activityFlags when every live operator envelope is at stage 0.
-     * pitch is the voice's pitch with envelope (for rate scaling).
+     * pitch is the voice's pitch with envelope (for rate scaling). Answers bit k set while
+     * operator k's stage word is not 0; with outputs given, writes operator k's output (as
+     * OperatorOutput gives it) to outputs[k * stride].
      */
-    void AdvanceOperatorEnvelopes(VoiceEnvelopes& voice, int32_t pitch, float tempoFactor,
-                                  int32_t& activityFlags) noexcept;
+    int32_t AdvanceOperatorEnvelopes(VoiceEnvelopes& voice, int32_t pitch, float tempoFactor, int32_t& activityFlags,
+                                     int32_t* outputs = nullptr, int32_t stride = 0) noexcept;
     /** Voice start: KeyOn on each live operator envelope; the smoothed levels jump to the levels. */
     void TriggerOperatorEnvelopes(VoiceEnvelopes& voice) noexcept;
     /** KeyOff on each live operator envelope. */
@@ -150,8 +152,28 @@ public:
     void TriggerPitchEnvelope(VoiceEnvelopes& voice) noexcept;
     /** KeyOff on the voice's live pitch envelope. */
     void ReleasePitchEnvelope(VoiceEnvelopes& voice) noexcept;
-    /** One step of the voice's live pitch envelope (pitch = the voice's pitch without envelope). */
-    void AdvancePitchEnvelope(VoiceEnvelopes& voice, int32_t pitch, float tempoFactor) noexcept;
+    /**
+     * One step of the voice's live pitch envelope (pitch = the voice's pitch without envelope).
+     * A resting envelope's step is the identity and is left out.
+     */
+    void AdvancePitchEnvelope(VoiceEnvelopes& voice, int32_t pitch, float tempoFactor) noexcept
+    {
+        if (mReferenceStepping || !PitchEnvelopeResting(voice))
+            StepPitchEnvelope(voice, pitch, tempoFactor);
+    }
+    /** Whether the voice's live pitch envelope rests: its next step would change nothing. */
+    bool PitchEnvelopeResting(const VoiceEnvelopes& voice) const noexcept
+    {
+        switch (mSettings[kPitchEnvelope].mMode)
+        {
+        case kEnvAdsr:
+            return voice.mPitch.mAdsr.IsResting();
+        case kEnvMseg:
+            return voice.mPitch.mMseg.IsResting();
+        default:
+            return voice.mPitch.mClassic.IsResting();
+        }
+    }
     /** Output of the voice's live pitch envelope (centre 0x4000). */
     int32_t PitchEnvelopeValue(const VoiceEnvelopes& voice) const noexcept
     {
@@ -170,14 +192,30 @@ public:
     void TriggerEngineEnvelopes(int32_t count = kEnvCount) noexcept;
     /** KeyOff on the nine live engine-wide envelopes, in order. */
     void ReleaseEngineEnvelopes() noexcept;
-    /** Every sample: the engine-wide envelopes of the ADSR and multi-segment kinds. */
-    void AdvanceEngineEnvelopesEverySample(int32_t pitch, float tempoFactor) noexcept;
+    /**
+     * Every sample: the engine-wide envelopes of the ADSR and multi-segment kinds. A copy whose
+     * step changed nothing sleeps (is not stepped) until an operation on it wakes it: a resting
+     * step is the identity, so the skip is exact.
+     */
+    void AdvanceEngineEnvelopesEverySample(int32_t pitch, float tempoFactor) noexcept
+    {
+        if (mEngineAwake != 0)
+            StepAwakeEngineEnvelopes(pitch, tempoFactor);
+    }
     /** Every second control tick: the engine-wide envelopes of the classic kind. */
     void AdvanceClassicEngineEnvelopes(int32_t pitch, float tempoFactor) noexcept;
     /** Reset: all nine (hard) or only those of the ADSR and multi-segment kinds (soft). */
     void ResetEngineEnvelopes(bool hard) noexcept;
     /** The engine-wide copy of envelope e (tests and displays). */
     const PitchEnvelopes& EngineEnvelope(int32_t e) const noexcept { return mEngineWide[Clamp(e)]; }
+    /** Whether engine-wide envelope e is stepped per sample (it did not rest yet since it was last woken). */
+    bool IsEngineEnvelopeAwake(int32_t e) const noexcept { return (mEngineAwake >> Clamp(e) & 1u) != 0; }
+
+    /**
+     * Reference stepping: the pitch and engine-wide envelopes are stepped every time, resting or
+     * not (tests comparing the two, benchmarks). Audio thread.
+     */
+    void SetReferenceStepping(bool on) noexcept;
 
 private:
     static int32_t Clamp(int32_t e) noexcept { return e < 0 ? 0 : (e >= kEnvCount ? kEnvCount - 1 : e); }
@@ -188,11 +226,18 @@ private:
     /** Calls fn(msegEnv) for every copy of e when e is in multi-segment kind. */
     template <class Fn>
     void ForEachMseg(int32_t e, Fn&& fn) noexcept;
+    /** AdvanceEngineEnvelopesEverySample's work: the awake copies, each put to sleep once it rests. */
+    void StepAwakeEngineEnvelopes(int32_t pitch, float tempoFactor) noexcept;
+    /** AdvancePitchEnvelope's work: one step of the live kind. */
+    void StepPitchEnvelope(VoiceEnvelopes& voice, int32_t pitch, float tempoFactor) noexcept;
 
     std::array<EnvSettings, kEnvCount> mSettings {};
     std::array<PitchEnvelopes, kEnvCount> mEngineWide {};
     std::array<VoiceEnvelopes*, kMaxVoices> mVoices {};
     int32_t mRenderedCount = 0;
+    /** Bit e: engine-wide copy e may change at its next per-sample step. */
+    uint32_t mEngineAwake = (1u << kEnvCount) - 1;
+    bool mReferenceStepping = false;
 };
 
 } // namespace Ostrand::FenmarSynth

@@ -161,6 +161,21 @@ void FenmarAmpEnv::Process(const EnvSettings& settings, int32_t pitch, int32_t, 
         target = plateau;
     }
     mTarget = target;
+    if (advancing)
+    {
+        // Advance may repeat this step while these inputs stay.
+        mShortStage = stage;
+        mShortSegment = segment;
+        mShortPitch = pitch;
+        mShortRateScaling = settings.mRateScaling;
+        mShortRate = settings.mRate[segment];
+        mShortMultiplier = settings.mRateMultiplier[kRateMulEffective];
+        mShortLevel = level;
+        mShortOffset = mLevelOffset;
+        mShortStep = step;
+        mShortTarget = target;
+        mShortJump = jump;
+    }
 
     const int32_t current = mCurrent;
     if (current > target)

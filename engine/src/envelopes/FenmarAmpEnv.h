@@ -24,6 +24,44 @@ public:
     void KeyOff(const EnvSettings& settings) override;
     void Process(const EnvSettings& settings, int32_t pitch, int32_t whichMultiplier, float tempoFactor) override;
 
+    /**
+     * Process as the operator envelopes call it (effective rate multiplier), with a short way for
+     * the common step: a moving stage whose inputs (rate, rate scaling and pitch, multiplier,
+     * level, level offset) are those of the last full step and whose target is not reached this
+     * sample moves by the step made then. Everything else (stage ends, refreshes, changed inputs)
+     * takes the full step, so the result is Process's in every case.
+     */
+    void Advance(const EnvSettings& settings, int32_t pitch) noexcept
+    {
+        if (mStage == mShortStage && mRefresh == 0 && pitch == mShortPitch &&
+            settings.mRateScaling == mShortRateScaling && settings.mRate[mShortSegment] == mShortRate &&
+            settings.mRateMultiplier[kRateMulEffective] == mShortMultiplier &&
+            settings.mLevel[mShortSegment] == mShortLevel && mLevelOffset == mShortOffset)
+        {
+            const int32_t target = mShortTarget;
+            const int32_t step = mShortStep;
+            const int32_t current = mCurrent;
+            if (current > target)
+            {
+                const int32_t c = current < mShortJump ? current : mShortJump;
+                const int64_t next = static_cast<int64_t>(c) - static_cast<int64_t>(step) * ((((c >> 18) + 1) >> 4) + 1);
+                if (next >= 0 && next > target)
+                {
+                    mTarget = target;
+                    mCurrent = static_cast<int32_t>(next);
+                    return;
+                }
+            }
+            else if (current < target && static_cast<int64_t>(current) + step < target)
+            {
+                mTarget = target;
+                mCurrent = current + step;
+                return;
+            }
+        }
+        Process(settings, pitch, kRateMulEffective, 0.0f);
+    }
+
     /** Per-sample step of segment s when advancing (rate, rate scaling, multiplier [3]). */
     static int32_t AdvanceStep(const EnvSettings& settings, int32_t segment, int32_t pitch) noexcept;
     /** Target of segment s for a level offset in level units, before the attack shortcut. */
@@ -44,6 +82,20 @@ private:
     float mTargetLevel = -1.0f;
     int32_t mTargetOffset = -1;
     int32_t mTargetValue = 0;
+    // Advance's short way: the last full step of a moving stage, with every input it read (stage
+    // and segment, pitch, rate-scaling row, rate, multiplier, level, level offset) and the step,
+    // target and attack jump it made of them. mShortStage is -1 until such a step ran.
+    int32_t mShortStage = -1;
+    int32_t mShortSegment = 0;
+    int32_t mShortPitch = 0;
+    int32_t mShortRateScaling = 0;
+    float mShortRate = 0.0f;
+    float mShortMultiplier = 0.0f;
+    float mShortLevel = 0.0f;
+    int32_t mShortOffset = 0;
+    int32_t mShortStep = 0;
+    int32_t mShortTarget = 0;
+    int32_t mShortJump = 0;
 };
 
 } // namespace Ostrand::FenmarSynth

@@ -20,6 +20,8 @@ public:
     void KeyOn(const EnvSettings& settings) override;
     void KeyOff(const EnvSettings& settings) override;
     void Process(const EnvSettings& settings, int32_t pitch, int32_t whichMultiplier, float tempoFactor) override;
+    /** Whether the next Process would change nothing: idle or holding, with no refresh pending. */
+    bool IsResting() const noexcept { return mRefresh == 0 && (mStage == 0 || mStage == 4 || mStage > 5); }
 
     /** Pitch value of a level 0..99: 128 times PitchLevelTable, blended between entries. */
     static int32_t PitchOfLevel(float level) noexcept;

@@ -57,6 +57,13 @@ protected:
     /** One step of Process, with the variant's conversion and final state called directly. */
     template <class Variant>
     void Run(const EnvSettings& settings, int32_t pitch, int32_t whichMultiplier, float tempoFactor) noexcept;
+    /**
+     * Whether the next Run would change nothing, whatever the settings, pitch and tempo: idle,
+     * holding or finished with no refresh pending, the smoothed level stepping to itself and the
+     * output made from it.
+     */
+    template <class Variant>
+    bool RunIsIdentity() const noexcept;
 
     /** Clears the running state; the variant sets its idle output. */
     void Clear() noexcept;
@@ -74,6 +81,15 @@ protected:
     double mCurve = 0.0;
     double mCurveDenominator = 0.0;
 };
+
+template <class Variant>
+bool MsegEnv::RunIsIdentity() const noexcept
+{
+    if (mRefresh != 0 || mState == 1 || mState == 2 || mState == 4)
+        return false;
+    const double smoothed = mSmoothed + (mHeld - mSmoothed) * mCoefficient;
+    return SameBits(smoothed, mSmoothed) && mOutput == Variant::ToOutput(mLevelOffset, mSmoothed);
+}
 
 template <class Variant>
 void MsegEnv::Run(const EnvSettings& settings, int32_t pitch, int32_t whichMultiplier, float tempoFactor) noexcept

@@ -21,6 +21,8 @@ public:
     void KeyOff(const EnvSettings& settings) override;
     void Process(const EnvSettings& settings, int32_t pitch, int32_t whichMultiplier, float tempoFactor) override;
     void SetValue(int32_t value) override;
+    /** Whether the next Process would change nothing (then skipping it is exact). */
+    bool IsResting() const noexcept { return RunIsIdentity<MsegPitchEnv>(); }
     int32_t FinalState() const override { return 5; }
     int32_t LevelToOutput(int32_t offset, double level) const override { return ToOutput(offset, level); }
 

@@ -13,6 +13,10 @@
  * calls UpdateAmTarget and PitchModulation(bend) for the global pitch modulation; every sample it
  * calls StepAmSmoothing for the amplitude-modulation attenuation the operators use. Note starts
  * call NoteStart, host transport starts ResetLfoPhase for both LFOs.
+ *
+ * Both per-sample calls cost one test while they would change nothing: AdvanceSample without a
+ * tick and without a synced LFO, and StepAmSmoothing once both smoothing stages have stopped
+ * moving in floating point (until the next different target).
  */
 
 namespace Ostrand::FenmarSynth
@@ -65,27 +69,56 @@ public:
     /** Control tick of LFO n with the sync value taken before this sample's sync step. */
     void TickLfo(int32_t n, int32_t syncValue) noexcept { Lfo(n).Tick(syncValue); }
     /** One internal sample: synced phases step; on a control tick both LFOs tick. */
-    void AdvanceSample(float tempo, bool tick) noexcept;
+    void AdvanceSample(float tempo, bool tick) noexcept
+    {
+        // A free LFO's sync step does nothing: without a tick only synced LFOs have work.
+        if (tick || (mLfos[0].mSync | mLfos[1].mSync) != 0)
+            StepPhases(tempo, tick);
+    }
 
     /** LFO 1 pitch modulation plus the pitch bend (1/16384 octave), in pitch units. */
     int32_t PitchModulation(int32_t bend) const noexcept;
     /** LFO 1 amplitude-modulation gain 0..1 for the current LFO value. */
     double AmGainTarget() const noexcept;
     /** Control tick: takes the new gain target. */
-    void UpdateAmTarget() noexcept { mAmTarget = AmGainTarget(); }
+    void UpdateAmTarget() noexcept;
     /** Every sample: two smoothing stages toward the target; returns the attenuation in level units. */
-    int32_t StepAmSmoothing() noexcept;
+    int32_t StepAmSmoothing() noexcept
+    {
+        // Settled stages step to themselves: the attenuation stays what the last step gave.
+        if (mAmSettled)
+            return mAmAttenuation;
+        return StepAmStages();
+    }
     int32_t AmAttenuation() const noexcept { return mAmAttenuation; }
+    /** Whether the amplitude smoothing has settled on its target (its steps change nothing). */
+    bool AmSmoothingSettled() const noexcept { return mAmSettled; }
+
+    /**
+     * Reference stepping: the amplitude smoothing steps every sample even when settled (tests
+     * comparing the two, benchmarks). Audio thread.
+     */
+    void SetReferenceStepping(bool on) noexcept;
 
 private:
+    /** AmTable index of LFO 1's amplitude modulation for the current LFO value. */
+    int32_t AmIndex() const noexcept;
+    /** AdvanceSample's work: the synced phases, and the ticks of both LFOs on a control tick. */
+    void StepPhases(float tempo, bool tick) noexcept;
+    /** StepAmSmoothing's work: both stages, the attenuation, and whether the stages settled. */
+    int32_t StepAmStages() noexcept;
+
     std::array<LfoState, kLfoCount> mLfos {};
     int32_t mPitchModDepth = 0;
     int32_t mAmpModDepth = 0;
     int32_t mPitchModSens = 0;
     double mAmTarget = 0.0;
+    int32_t mAmIndex = -1; ///< the table index mAmTarget was made from (-1 before the first target)
     double mAmStage1 = 0.0;
     double mAmStage2 = 0.0;
     int32_t mAmAttenuation = 0;
+    bool mAmSettled = false; ///< the last step changed neither stage (and the target has not moved since)
+    bool mReferenceStepping = false;
 };
 
 } // namespace Ostrand::FenmarSynth

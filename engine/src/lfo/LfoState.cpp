@@ -74,7 +74,10 @@ int32_t LfoState::AdvanceSyncPhase(float tempo) noexcept
     const double before = mSyncPhase;
     const double step = mSyncIncrement * tempo;
     double phase = before + step;
-    phase -= std::floor(phase);
+    // Taking off the whole part only where there is one: strictly between 0 and 1 the
+    // subtraction of 0 would give the phase back unchanged.
+    if (!(phase > 0.0 && phase < 1.0))
+        phase -= std::floor(phase);
     mSyncPhase = phase;
     if (phase < step)
         mWrapped = 1;

@@ -475,9 +475,8 @@ void ModMatrix::RunEnvelopeRatePass(const Entry& entry) noexcept
     }
 }
 
-void ModMatrix::Evaluate() noexcept
+void ModMatrix::CollectDestinations() noexcept
 {
-    // 1. The selected destinations, in order of first appearance, each from its base value.
     mActiveCount = 0;
     for (int32_t j = 0; j < kSlotCount; ++j)
     {
@@ -496,22 +495,16 @@ void ModMatrix::Evaluate() noexcept
         }
         mSlotEntry[j] = static_cast<int8_t>(at);
     }
-    if (mActiveCount == 0)
-        return;
+}
 
-    // 2. The sources of each group act on the destination slots of that group.
-    bool groupRead[kSlotCount / kGroupSize] = {};
+void ModMatrix::AccumulateSources() noexcept
+{
     for (int32_t j = 0; j < kSlotCount; ++j)
     {
         if (mSlotEntry[j] < 0)
             continue;
         const int32_t group = j / kGroupSize;
         const int32_t d = j % kGroupSize;
-        if (!groupRead[group])
-        {
-            ReadGroupSources(group);
-            groupRead[group] = true;
-        }
         Entry& entry = mActive[mSlotEntry[j]];
         const bool multiplicative = (entry.mFlags & kModDestMultiplicative) != 0;
         float acc = entry.mValue;
@@ -537,8 +530,10 @@ void ModMatrix::Evaluate() noexcept
         }
         entry.mValue = acc;
     }
+}
 
-    // 3. Apply, then the envelope-rate pass of the carriers and the modulators.
+void ModMatrix::ApplyEntries() noexcept
+{
     for (int32_t i = 0; i < mActiveCount; ++i)
     {
         if (mActive[i].mKind < kModDestCarrierEnvRate)
@@ -549,6 +544,33 @@ void ModMatrix::Evaluate() noexcept
         if (mActive[i].mKind >= kModDestCarrierEnvRate)
             RunEnvelopeRatePass(mActive[i]);
     }
+}
+
+void ModMatrix::Evaluate() noexcept
+{
+    // Update keeps its own account of the entries: after a full evaluation it starts afresh.
+    mStale = true;
+
+    // 1. The selected destinations, in order of first appearance, each from its base value.
+    CollectDestinations();
+    if (mActiveCount == 0)
+        return;
+
+    // 2. The sources of each group act on the destination slots of that group.
+    bool groupRead[kSlotCount / kGroupSize] = {};
+    for (int32_t j = 0; j < kSlotCount; ++j)
+    {
+        const int32_t group = j / kGroupSize;
+        if (mSlotEntry[j] >= 0 && !groupRead[group])
+        {
+            ReadGroupSources(group);
+            groupRead[group] = true;
+        }
+    }
+    AccumulateSources();
+
+    // 3. Apply, then the envelope-rate pass of the carriers and the modulators.
+    ApplyEntries();
 }
 
 } // namespace Ostrand::FenmarSynth

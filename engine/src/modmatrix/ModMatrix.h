@@ -32,6 +32,16 @@ class StepSequencer;
  * modulation-level memory (the last value applied to destination 151, which the "ModLevel"
  * parameter adds to).
  *
+ * Evaluate does all of that every block. Update, the processor's per-block call, gives the same
+ * results while doing only what may have changed: the destinations, their bases and the sources
+ * that only read stored parameters are collected again after Invalidate (which the owner calls
+ * whenever a parameter or data block changes, or anything else may have overwritten a modulated
+ * destination); the sources that move by themselves (LFOs, envelopes, the sequencer, the note
+ * state) are read every block, and the destinations are worked out and applied again only when
+ * one of them changed. A destination whose application is not the same every time (smoother
+ * targets, the sequencer and arpeggiator rates the tempo resets every block, envelope levels that
+ * refresh holding envelopes, the effect wet amounts) is applied again every block all the same.
+ *
  * Processor's thread only; nothing allocates, locks or throws. Every index is decoded by Steps
  * and stays inside its table.
  */
@@ -62,6 +72,24 @@ public:
 
     /** One evaluation for the coming block. Audio thread. */
     void Evaluate() noexcept;
+
+    /**
+     * The evaluation for the coming block, with the results and the order of applications of
+     * Evaluate, skipping what cannot have changed since the last Update (see the class comment).
+     * Audio thread.
+     */
+    void Update() noexcept;
+    /**
+     * Tells Update that stored values may have changed, or that destinations may have been set
+     * outside the matrix: its next call collects and applies everything again. Processor's thread.
+     */
+    void Invalidate() noexcept { mStale = true; }
+    /**
+     * Whether destination kind `kind` is applied again every block by Update whatever changed:
+     * applying it has effects beyond storing the value, or something outside the matrix resets it
+     * between blocks.
+     */
+    static bool ReappliedEveryBlock(int32_t kind) noexcept;
 
     /**
      * A destination slot left destination kind: its unmodulated value comes back (both LFO rate
@@ -102,6 +130,19 @@ private:
     void ApplyEnvRate(int32_t op, float x) noexcept;
     void RunEnvelopeRatePass(const Entry& entry) noexcept;
 
+    /** Step 1: the selected destinations in order of first appearance, each at its base value. */
+    void CollectDestinations() noexcept;
+    /** Step 2: the sources of each group (read by the caller) act on that group's destination slots. */
+    void AccumulateSources() noexcept;
+    /** Step 3: every entry applied, then the envelope-rate passes. */
+    void ApplyEntries() noexcept;
+    /** Update: the sources of every group with a selected destination, noting which move by themselves. */
+    void ReadUsedSources() noexcept;
+    /** Update: the sources that move by themselves read again; returns whether any changed. */
+    bool ReadMovingSources() noexcept;
+    /** A source that can change without any stored value changing. */
+    static bool MovesByItself(int32_t kind) noexcept;
+
     const float* mValues;
     IModSourceReader& mSources;
     IModDestinationApplier& mDestinations;
@@ -114,6 +155,13 @@ private:
     std::array<int8_t, kSlotCount> mSourceKind {}; ///< source kind of each source slot this evaluation
     std::array<SourceSample, kSlotCount> mSourceSample {};
     float mModLevelMemory = 0.5f;
+
+    // Update's memory between blocks.
+    std::array<float, kSlotCount> mBase {}; ///< base value of each entry, as collected
+    uint32_t mUsedGroups = 0;               ///< bit g: group g has a selected destination slot
+    uint32_t mMovingSources = 0;            ///< bit slot: a source of a used group that moves by itself
+    uint32_t mReappliedEntries = 0;         ///< bit i: entry i is applied again every block
+    bool mStale = true;                     ///< collect everything again at the next Update
 };
 
 } // namespace Ostrand::FenmarSynth

@@ -63,20 +63,20 @@ void OperatorBank::SetOperatorOn(int32_t k, bool off) noexcept
 {
     if (!IsOperator(k))
         return;
-    mPatches[k].mMuted = off ? 1 : 0;
+    SetPlanField(mPatches[k].mMuted, off ? 1 : 0);
     UpdateLevelInRenderedVoices(k);
 }
 
 void OperatorBank::SetOscBypass(int32_t k, bool on) noexcept
 {
     if (IsOperator(k))
-        mPatches[k].mBypass = on ? 1 : 0;
+        SetPlanField(mPatches[k].mBypass, on ? 1 : 0);
 }
 
 void OperatorBank::SetOscPolarity(int32_t k, bool on) noexcept
 {
     if (IsOperator(k))
-        mPatches[k].mPolarity = on ? 1 : 0;
+        SetPlanField(mPatches[k].mPolarity, on ? 1 : 0);
 }
 
 void OperatorBank::SetOscRetrig(int32_t k, bool on) noexcept
@@ -87,25 +87,32 @@ void OperatorBank::SetOscRetrig(int32_t k, bool on) noexcept
 
 void OperatorBank::SetPitchEnvBypass(int32_t k, bool on) noexcept
 {
-    if (IsOperator(k))
-        mPatches[k].mPitchEnvBypass = on ? 1 : 0;
+    if (!IsOperator(k) || mPatches[k].mPitchEnvBypass == (on ? 1 : 0))
+        return;
+    mPatches[k].mPitchEnvBypass = on ? 1 : 0;
+    ++mPitchGeneration;
 }
 
 void OperatorBank::SetAmpModSens(int32_t k, int32_t sens) noexcept
 {
     if (IsOperator(k))
-        mPatches[k].mAmpModSens = std::clamp(sens, 0, 3);
+        SetPlanField(mPatches[k].mAmpModSens, std::clamp(sens, 0, 3));
 }
 
 void OperatorBank::SetOscWave(int32_t k, const uint16_t* table) noexcept
 {
     if (IsOperator(k))
-        mPatches[k].mWave = table != nullptr ? table : WaveTables::Get(0);
+        SetPlanField(mPatches[k].mWave, table != nullptr ? table : WaveTables::Get(0));
 }
 
 void OperatorBank::RefreshFrequencyWord(int32_t k) noexcept
 {
-    mPatches[k].mFrequencyWord = OperatorPitch::FrequencyWord(mPatches[k]);
+    const int32_t word = OperatorPitch::FrequencyWord(mPatches[k]);
+    if (word != mPatches[k].mFrequencyWord)
+    {
+        mPatches[k].mFrequencyWord = word;
+        ++mPitchGeneration;
+    }
 }
 
 void OperatorBank::SetOscFixedMode(int32_t k, bool on) noexcept
@@ -154,8 +161,14 @@ void OperatorBank::SetOperatorPitchOffset(int32_t k, double v) noexcept
 
 void OperatorBank::SetDetune(int32_t k, int32_t v) noexcept
 {
-    if (IsOperator(k))
-        mPatches[k].mDetune = OperatorConversions::DetuneWord(std::clamp(v, -15, 15));
+    if (!IsOperator(k))
+        return;
+    const int32_t word = OperatorConversions::DetuneWord(std::clamp(v, -15, 15));
+    if (word != mPatches[k].mDetune)
+    {
+        mPatches[k].mDetune = word;
+        ++mPitchGeneration;
+    }
 }
 
 void OperatorBank::SetOpFilterOn(int32_t k, bool on) noexcept
@@ -164,7 +177,7 @@ void OperatorBank::SetOpFilterOn(int32_t k, bool on) noexcept
         return;
     int32_t& word = mPatches[k].mFilterWord;
     const bool wasOn = (word & kFilterOnBit) != 0;
-    word = on ? (word | kFilterOnBit) : (word & ~kFilterOnBit);
+    SetPlanField(word, on ? (word | kFilterOnBit) : (word & ~kFilterOnBit));
     if (on && !wasOn)
     {
         for (OperatorVoice* voice : mVoices)
@@ -181,7 +194,7 @@ void OperatorBank::SetOpFilterMode(int32_t k, int32_t mode) noexcept
     if (!IsOperator(k))
         return;
     int32_t& word = mPatches[k].mFilterWord;
-    word = (std::clamp(mode, 0, 2) + 1) | (word & kFilterOnBit);
+    SetPlanField(word, (std::clamp(mode, 0, 2) + 1) | (word & kFilterOnBit));
 }
 
 void OperatorBank::SetOpFilterCutoff(int32_t k, float hz) noexcept
@@ -304,43 +317,45 @@ void OperatorBank::SetVelocitySens(int32_t k, int32_t sens) noexcept
 void OperatorBank::SetOperatorFeedback(int32_t k, float x) noexcept
 {
     if (IsOperator(k))
-        mPatches[k].mSelfFeedbackDivisor = OperatorConversions::FeedbackDivisor(x);
+        SetPlanField(mPatches[k].mSelfFeedbackDivisor, OperatorConversions::FeedbackDivisor(x));
 }
 
 void OperatorBank::SetOperatorGain(int32_t k, double gain) noexcept
 {
     if (IsOperator(k))
-        mPatches[k].mLevelAttenuation = OperatorConversions::GainAttenuation(gain);
+        SetPlanField(mPatches[k].mLevelAttenuation, OperatorConversions::GainAttenuation(gain));
 }
 
 void OperatorBank::SetCarrierPan(int32_t k, double pan) noexcept
 {
     if (IsOperator(k))
-        mPatches[k].mPan = OperatorConversions::PanWord(pan);
+        SetPlanField(mPatches[k].mPan, OperatorConversions::PanWord(pan));
 }
 
 // --- Engine-wide setters -----------------------------------------------------------------------
 
 void OperatorBank::FeedbackScale(float x) noexcept
 {
-    mGlobalFeedbackDivisor = OperatorConversions::FeedbackDivisor(x);
+    SetPlanField(mGlobalFeedbackDivisor, OperatorConversions::FeedbackDivisor(x));
 }
 
 void OperatorBank::SetModLevel(double x) noexcept
 {
-    mModLevelOffset = OperatorConversions::ModLevelOffset(x);
+    SetPlanField(mModLevelOffset, OperatorConversions::ModLevelOffset(x));
 }
 
 void OperatorBank::SetAlgorithmMatrix(const AlgorithmRows& rows) noexcept
 {
     mAlgorithm = AlgorithmCompiler::Compile(rows);
     RefreshCarrierGain();
+    ++mPlanGeneration;
 }
 
 void OperatorBank::SetUnisonGainCorrection(int32_t correction) noexcept
 {
     mUnisonGainCorrection = correction;
     RefreshCarrierGain();
+    ++mPlanGeneration;
 }
 
 void OperatorBank::RefreshCarrierGain() noexcept

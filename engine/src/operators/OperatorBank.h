@@ -146,6 +146,15 @@ public:
     // --- Queries -------------------------------------------------------------------------------
 
     const OperatorPatch& Patch(int32_t k) const noexcept { return mPatches[ClampOperator(k)]; }
+    /**
+     * Changes whenever a setting changed that is shared by every voice's operators in one sample:
+     * the algorithm, operator gain, wave, polarity, amplitude-modulation sensitivity, feedback
+     * divisors, filter switch and mode, pan, bypass, mute, modulator level offset or carrier gain.
+     * A copy of those kept elsewhere (the voice kernel's) is remade only when it moved.
+     */
+    uint32_t PlanGeneration() const noexcept { return mPlanGeneration; }
+    /** Changes whenever an operator's frequency word, detune or pitch-envelope bypass changed. */
+    uint32_t PitchGeneration() const noexcept { return mPitchGeneration; }
     const CompiledAlgorithm& Algorithm() const noexcept { return mAlgorithm; }
     int32_t ModLevelOffset() const noexcept { return mModLevelOffset; }
     int32_t GlobalFeedbackDivisor() const noexcept { return mGlobalFeedbackDivisor; }
@@ -187,6 +196,8 @@ public:
         mFilterChanges = 0;
         return changes;
     }
+    /** Whether TakeFilterChanges has something to tell. */
+    bool FilterChangesPending() const noexcept { return mFilterChanges != 0; }
 
     /**
      * One sample of a voice: evaluates the algorithm from operator 6 down to 1 and returns the
@@ -221,6 +232,17 @@ private:
     void UpdateFilterInRenderedVoices(int32_t k) noexcept;
     /** Carrier attenuation and bypass gain after a change of algorithm or unison correction. */
     void RefreshCarrierGain() noexcept;
+    /** Stores value into field; a change moves the plan generation. */
+    template <class T, class V>
+    void SetPlanField(T& field, V value) noexcept
+    {
+        const T stored = static_cast<T>(value);
+        if (field != stored)
+        {
+            field = stored;
+            ++mPlanGeneration;
+        }
+    }
 
     EnvelopeBank& mEnvelopes;
     const uint16_t* mExpTable;
@@ -236,6 +258,8 @@ private:
     std::array<VoiceEnvelopes*, kMaxVoices> mVoiceEnvelopes {};
     int32_t mRenderedCount = 0;
     uint32_t mFilterChanges = 0; ///< see TakeFilterChanges
+    uint32_t mPlanGeneration = 0;
+    uint32_t mPitchGeneration = 0;
 };
 
 } // namespace Ostrand::FenmarSynth

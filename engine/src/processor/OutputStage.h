@@ -40,22 +40,40 @@ public:
 
     const ParamSmoother& GetVolume() const noexcept { return mVolume; }
 
+    /** The next state of the minimal standard generator (state in 1 .. 2^31 - 2), without a division. */
+    static int64_t NextNoiseState(int64_t state) noexcept { return NoiseStateTimes(state, kNoiseMultiplier); }
+
+    /**
+     * state * factor % (2^31 - 1) for state and factor in 0 .. 2^31 - 2, without a division: the
+     * product (below 2^62) is hi * 2^31 + lo, and 2^31 = 1 (mod 2^31 - 1), so the remainder is
+     * hi + lo (below 2^32 - 2 = 2 * (2^31 - 1)) less 2^31 - 1 when that is not above it. The same
+     * value as % gives.
+     */
+    static int64_t NoiseStateTimes(int64_t state, int64_t factor) noexcept
+    {
+        const int64_t product = state * factor;
+        const int64_t folded = (product & 0x7fffffff) + (product >> 31);
+        return folded >= 0x7fffffff ? folded - 0x7fffffff : folded;
+    }
+
+    static constexpr int64_t kNoiseMultiplier = 48271;
+    /** 48271^4 % (2^31 - 1): four draws at once. */
+    static constexpr int64_t kNoiseMultiplier4 = 1914720637;
+
 private:
+    /** Coefficients and the last two states of w = in - a1 w1 - a2 w2, out = b0 w + b1 w1 + b2 w2. */
     struct Biquad
     {
         double a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0;
         double w1 = 0.0, w2 = 0.0;
-        double Run(double in) noexcept
-        {
-            const double w = in - a1 * w1 - a2 * w2;
-            const double out = b0 * w + b1 * w1 + b2 * w2;
-            w2 = w1;
-            w1 = w;
-            return out;
-        }
     };
 
-    double NextNoise() noexcept;
+    /** Frames run at a time (the engine's blocks are 32). */
+    static constexpr int32_t kChunk = 64;
+
+    bool SignalAtRest(const float* in, int32_t frames) const noexcept;
+    template <bool kNoise, bool kQuiet, bool kVolumeMoving>
+    void Run(const float* in, float* left, float* right, int32_t frames) noexcept;
 
     double mRate = 44100.0;
     double mNoiseGain = 1.0;

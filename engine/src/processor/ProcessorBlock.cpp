@@ -76,7 +76,7 @@ void fenmarProcessor::ReadTransport(const Transport& transport) noexcept
 
 void fenmarProcessor::RenderBlock(ProcessData& data) noexcept
 {
-    mMatrix.Evaluate();
+    EvaluateMatrix();
 
     const MIDIPacket* events = data.midiIn.packets;
     const uint32_t eventCount = events != nullptr ? data.midiIn.count : 0;
@@ -85,6 +85,7 @@ void fenmarProcessor::RenderBlock(ProcessData& data) noexcept
     const OutputResampler::InputRequest request = mResampler.ResamplerInputCount(kBlockSize, 2);
     const int32_t n = request.frames;
     float* out = request.write;
+    const bool reference = mReferenceControl;
     int32_t s = 0;
     while (s < n && out != nullptr)
     {
@@ -101,17 +102,40 @@ void fenmarProcessor::RenderBlock(ProcessData& data) noexcept
             const int64_t t = events[next].sampleOffset;
             end = int32_t(std::min<int64_t>((t * n + kBlockSize - 1) / kBlockSize, n));
         }
+        // Smoothers start only between blocks (parameters, the matrix), never inside a segment:
+        // once none moves, the rest of the segment needs no stepping.
+        bool smoothing = reference || AnySmootherMoving();
         mArpeggiator.Tick(mSeams, mMidiOut);
         mSynth.RenderSample(out);
         out += 2;
-        StepSmoothers();
-        for (++s; s < end; ++s)
+        if (smoothing)
+            smoothing = StepSmoothers() || reference;
+        ++s;
+        if (reference || mSequencer.MayFireGate() || mArpeggiator.IsOn())
         {
-            mSequencer.Tick(mSeams);
-            mArpeggiator.Tick(mSeams, mMidiOut);
-            mSynth.RenderSample(out);
-            out += 2;
-            StepSmoothers();
+            for (; s < end; ++s)
+            {
+                mSequencer.Tick(mSeams);
+                mArpeggiator.Tick(mSeams, mMidiOut);
+                mSynth.RenderSample(out);
+                out += 2;
+                if (smoothing)
+                    smoothing = StepSmoothers() || reference;
+            }
+        }
+        else
+        {
+            // A sequencer that fires no gate acts on nothing inside the segment (its output is
+            // read at the next block), and an arpeggiator that is off does nothing: the clock
+            // runs ahead for the whole segment.
+            mSequencer.AdvanceWithoutGates(end - s);
+            for (; s < end; ++s)
+            {
+                mSynth.RenderSample(out);
+                out += 2;
+                if (smoothing)
+                    smoothing = StepSmoothers();
+            }
         }
     }
     while (next < eventCount)
@@ -143,31 +167,63 @@ void fenmarProcessor::RenderBlock(ProcessData& data) noexcept
     mRack->Process(left, right, kBlockSize, FxContext { mSampleRate, mTempo });
 }
 
-void fenmarProcessor::StepSmoothers() noexcept
+void fenmarProcessor::EvaluateMatrix() noexcept
+{
+    if (mReferenceControl)
+    {
+        mMatrix.Evaluate();
+        return;
+    }
+    // A new rate means a set-up re-applied every parameter over the modulated destinations.
+    if (mSampleRate != mMatrixRate)
+    {
+        mMatrixRate = mSampleRate;
+        mMatrix.Invalidate();
+    }
+    mMatrix.Update();
+}
+
+bool fenmarProcessor::AnySmootherMoving() const noexcept
+{
+    bool moving = mModLevel.IsMoving() || mUnisonDetune.IsMoving();
+    for (int32_t k = 0; k < int32_t(Table::kOperatorCount); ++k)
+    {
+        moving = moving || mOperatorGain[k].IsMoving() || mOperatorPan[k].IsMoving();
+    }
+    return moving;
+}
+
+bool fenmarProcessor::StepSmoothers() noexcept
 {
     OperatorBank& ops = mSynth.Operators();
+    bool moving = false;
     if (mModLevel.IsMoving())
     {
         ops.SetModLevel(mModLevel.Step());
+        moving = moving || mModLevel.IsMoving();
     }
     for (int32_t k = 0; k < int32_t(Table::kOperatorCount); ++k)
     {
         if (mOperatorGain[k].IsMoving())
         {
             ops.SetOperatorGain(k, mOperatorGain[k].Step());
+            moving = moving || mOperatorGain[k].IsMoving();
         }
     }
     if (mUnisonDetune.IsMoving())
     {
         mSynth.SetUnisonDetuneSmoothed(float(mUnisonDetune.Step()));
+        moving = moving || mUnisonDetune.IsMoving();
     }
     for (int32_t k = 0; k < int32_t(Table::kOperatorCount); ++k)
     {
         if (mOperatorPan[k].IsMoving())
         {
             ops.SetCarrierPan(k, mOperatorPan[k].Step());
+            moving = moving || mOperatorPan[k].IsMoving();
         }
     }
+    return moving;
 }
 
 void fenmarProcessor::ConsumeMidi(const MIDIPacket& event) noexcept

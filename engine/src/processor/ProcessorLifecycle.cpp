@@ -69,6 +69,8 @@ bool fenmarProcessor::Setup(const ProcessSetup* setup)
     PostDataNotice(int32_t(Table::kOscopeSampleRate), Table::kOscopeSampleRateSize, &mSampleRate);
 
     ReapplyAllParameters();
+    // The re-application wrote plain parameter values over what the matrix had applied.
+    mMatrix.Invalidate();
 
     // Snapped with a countdown of 2 so that the first block still hands the landed values over.
     mModLevel.SnapAndRun(2);

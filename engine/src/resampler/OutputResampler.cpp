@@ -1,8 +1,6 @@
 #include "resampler/OutputResampler.h"
 #include "resampler/ResamplerKernels.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -53,148 +51,15 @@ double Dot(const float* x, int stride, const float* row, int taps) noexcept
     return (a0 + a1) + (a2 + a3);
 }
 
-// Compiler vector types (GCC and Clang): SSE2 on x86-64, NEON on ARM, plain code elsewhere.
-using Float4 = float __attribute__((vector_size(16)));
-using Double2 = double __attribute__((vector_size(16)));
-
-// Widens the low and the high pair of four float products and adds them to two double sums.
-inline void Accumulate(Float4 products, Double2& low, Double2& high) noexcept
-{
-    const Float4 upper = __builtin_shufflevector(products, products, 2, 3, 2, 3);
-    low += __builtin_convertvector(__builtin_shufflevector(products, products, 0, 1), Double2);
-    high += __builtin_convertvector(__builtin_shufflevector(upper, upper, 0, 1), Double2);
-}
-
-/** The taps after the last whole group of four, one at a time, in the order both kernels share. */
-inline void TailProducts(const float* x, const float* row0, const float* row1, int k, int taps,
-                         double tail[4]) noexcept
-{
-    for (; k < taps; ++k)
-    {
-        tail[0] += double(x[2 * k] * row0[k]);
-        tail[1] += double(x[2 * k] * row1[k]);
-        tail[2] += double(x[2 * k + 1] * row0[k]);
-        tail[3] += double(x[2 * k + 1] * row1[k]);
-    }
-}
 } // namespace
-
-namespace ResamplerKernels
-{
-
-// Both channels of interleaved stereo against two adjacent rows in one pass over the input:
-// out = { left·row0, left·row1, right·row0, right·row1 }. Four taps at a time: float products,
-// widened and summed in double.
-void DotStereoTwoRows(const float* x, const float* row0, const float* row1, int taps, double out[4]) noexcept
-{
-    Double2 l0a = {}, l0b = {}, l1a = {}, l1b = {}, r0a = {}, r0b = {}, r1a = {}, r1b = {};
-    int k = 0;
-    for (; k + 4 <= taps; k += 4)
-    {
-        Float4 first;
-        Float4 second;
-        Float4 c0;
-        Float4 c1;
-        std::memcpy(&first, x + 2 * k, sizeof(first));       // L R L R of taps k, k + 1
-        std::memcpy(&second, x + 2 * k + 4, sizeof(second)); // ... of taps k + 2, k + 3
-        std::memcpy(&c0, row0 + k, sizeof(c0));
-        std::memcpy(&c1, row1 + k, sizeof(c1));
-        const Float4 left = __builtin_shufflevector(first, second, 0, 2, 4, 6);
-        const Float4 right = __builtin_shufflevector(first, second, 1, 3, 5, 7);
-        Accumulate(left * c0, l0a, l0b);
-        Accumulate(left * c1, l1a, l1b);
-        Accumulate(right * c0, r0a, r0b);
-        Accumulate(right * c1, r1a, r1b);
-    }
-    double tail[4] = { 0.0, 0.0, 0.0, 0.0 };
-    TailProducts(x, row0, row1, k, taps, tail);
-    const Double2 l0 = l0a + l0b, l1 = l1a + l1b, r0 = r0a + r0b, r1 = r1a + r1b;
-    out[0] = (l0[0] + l0[1]) + tail[0];
-    out[1] = (l1[0] + l1[1]) + tail[1];
-    out[2] = (r0[0] + r0[1]) + tail[2];
-    out[3] = (r1[0] + r1[1]) + tail[3];
-}
-
-// DotStereoTwoRows with AVX2 (call it only when Avx2Available()), eight taps at a time. Each of the four double lanes
-// of a sum adds the same products in the same order as one lane of the pairs above (lanes 0-1 as the "a" pair, 2-3 as
-// the "b" pair), and the sums are closed in the same order, so the result is the same bit for bit. No fused
-// multiply-add: the target enables AVX2 only.
-__attribute__((target("avx2"))) void DotStereoTwoRowsAvx2(const float* x, const float* row0, const float* row1,
-                                                          int taps, double out[4]) noexcept
-{
-    __m256d l0 = _mm256_setzero_pd(), l1 = _mm256_setzero_pd(), r0 = _mm256_setzero_pd(), r1 = _mm256_setzero_pd();
-    const auto accumulate = [](__m256 products, __m256d & sum) __attribute__((target("avx2"), always_inline))
-    {
-        sum = _mm256_add_pd(sum, _mm256_cvtps_pd(_mm256_castps256_ps128(products)));
-        sum = _mm256_add_pd(sum, _mm256_cvtps_pd(_mm256_extractf128_ps(products, 1)));
-    };
-    int k = 0;
-    for (; k + 8 <= taps; k += 8)
-    {
-        const __m256 first = _mm256_loadu_ps(x + 2 * k);      // L R of taps k .. k + 3
-        const __m256 second = _mm256_loadu_ps(x + 2 * k + 8); // ... of taps k + 4 .. k + 7
-        // Per 128-bit half: L of k, k+1, k+4, k+5 | L of k+2, k+3, k+6, k+7; then back in tap order.
-        const __m256 leftMixed = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256 rightMixed = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m256 left =
-            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(leftMixed), _MM_SHUFFLE(3, 1, 2, 0)));
-        const __m256 right =
-            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(rightMixed), _MM_SHUFFLE(3, 1, 2, 0)));
-        const __m256 c0 = _mm256_loadu_ps(row0 + k);
-        const __m256 c1 = _mm256_loadu_ps(row1 + k);
-        // Taps k .. k + 3 go in before k + 4 .. k + 7, as two steps of the four-tap loop.
-        accumulate(_mm256_mul_ps(left, c0), l0);
-        accumulate(_mm256_mul_ps(left, c1), l1);
-        accumulate(_mm256_mul_ps(right, c0), r0);
-        accumulate(_mm256_mul_ps(right, c1), r1);
-    }
-    for (; k + 4 <= taps; k += 4)
-    {
-        const __m128 first = _mm_loadu_ps(x + 2 * k);
-        const __m128 second = _mm_loadu_ps(x + 2 * k + 4);
-        const __m128 left = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 right = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 c0 = _mm_loadu_ps(row0 + k);
-        const __m128 c1 = _mm_loadu_ps(row1 + k);
-        l0 = _mm256_add_pd(l0, _mm256_cvtps_pd(_mm_mul_ps(left, c0)));
-        l1 = _mm256_add_pd(l1, _mm256_cvtps_pd(_mm_mul_ps(left, c1)));
-        r0 = _mm256_add_pd(r0, _mm256_cvtps_pd(_mm_mul_ps(right, c0)));
-        r1 = _mm256_add_pd(r1, _mm256_cvtps_pd(_mm_mul_ps(right, c1)));
-    }
-    double tail[4] = { 0.0, 0.0, 0.0, 0.0 };
-    TailProducts(x, row0, row1, k, taps, tail);
-    // (a + b) per pair, then the pair's two lanes: lanes (0 + 2) + (1 + 3).
-    const auto close = [](__m256d sum, double rest) __attribute__((target("avx2"), always_inline))
-    {
-        alignas(32) double lanes[4];
-        _mm256_store_pd(lanes, sum);
-        return ((lanes[0] + lanes[2]) + (lanes[1] + lanes[3])) + rest;
-    };
-    out[0] = close(l0, tail[0]);
-    out[1] = close(l1, tail[1]);
-    out[2] = close(r0, tail[2]);
-    out[3] = close(r1, tail[3]);
-}
-
-bool Avx2Available() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
-} // namespace ResamplerKernels
-
-namespace
-{
-/** Whether this CPU runs DotStereoTwoRowsAvx2; decided once when the library loads. */
-const bool kHasAvx2 = ResamplerKernels::Avx2Available();
-} // namespace
-
-using ResamplerKernels::DotStereoTwoRows;
-using ResamplerKernels::DotStereoTwoRowsAvx2;
 
 OutputResampler::OutputResampler()
 {
+    // Decided once per instance, at construction: the block path calls through these.
+    const bool avx2 = ResamplerKernels::Avx2Available();
+    mInterleavedKernel = avx2 ? ResamplerKernels::DotStereoTwoRowsAvx2 : ResamplerKernels::DotStereoTwoRows;
+    mExactJobs = avx2 ? ResamplerKernels::ExactPlanarJobsAvx2 : ResamplerKernels::ExactPlanarJobs;
+    mFastJobs = avx2 ? ResamplerKernels::FastPlanarJobsAvx2 : ResamplerKernels::FastPlanarJobs;
     ConfigureResampler(0, 0, 1, 64, 32);
 }
 
@@ -216,6 +81,7 @@ void OutputResampler::ConfigureResampler(int linear, int, int fir, int taps, int
     ChoosePhases();
     BuildTable();
     SizeInputBuffer();
+    ForgetSilence();
 }
 
 void OutputResampler::SetResamplerRates(double inputRate, double outputRate)
@@ -233,6 +99,7 @@ void OutputResampler::SetResamplerRates(double inputRate, double outputRate)
     ChoosePhases();
     BuildTable();
     SizeInputBuffer();
+    ForgetSilence();
 }
 
 void OutputResampler::ResetResampler(double position)
@@ -241,6 +108,19 @@ void OutputResampler::ResetResampler(double position)
     mPromised = 0;
     mPosition = position > 0.0 && std::isfinite(position) ? position : 0.0;
     SizeInputBuffer();
+    // Nothing buffered: nothing sounds, whatever layout the next frames come in.
+    mMirrored = 0;
+    mSoundFirst = 0;
+    mSoundLast = -1;
+    mSoundChannels = 0;
+}
+
+void OutputResampler::ForgetSilence() noexcept
+{
+    // The buffered frames are kept but may now be read differently: any of them may sound until
+    // they have been consumed.
+    mSoundFirst = 0;
+    mSoundLast = std::numeric_limits<int>::max();
 }
 
 void OutputResampler::ChoosePhases() noexcept
@@ -330,6 +210,30 @@ void OutputResampler::BuildTable()
     mTableTaps = taps;
     mTableRows = d + 1;
     mTableBuilt = true;
+    BuildDeltas();
+}
+
+void OutputResampler::SetPrecision(Precision precision)
+{
+    mPrecision = precision;
+    BuildDeltas();
+}
+
+void OutputResampler::BuildDeltas()
+{
+    mDeltasBuilt = false;
+    if (mPrecision != Precision::Fast || !mFir || !mTableBuilt)
+        return;
+    const int64_t count = int64_t(mTableRows) * mTableTaps;
+    mDeltas.Resize(static_cast<int32_t>(count * int64_t(sizeof(float))), true);
+    if (mDeltas.Size() != count * int64_t(sizeof(float)))
+        return; // no memory: the sums stay exact
+    const float* table = mTable.As<float>();
+    float* deltas = mDeltas.As<float>();
+    std::fill(deltas, deltas + mTableTaps, 0.0f);
+    for (int64_t n = mTableTaps; n < count; ++n)
+        deltas[n] = table[n - mTableTaps] - table[n];
+    mDeltasBuilt = true;
 }
 
 int OutputResampler::FramesForBuffer() const noexcept
@@ -344,6 +248,14 @@ void OutputResampler::SizeInputBuffer()
 {
     const int32_t bytes = FramesForBuffer() * 2 * int32_t(sizeof(float));
     mInput.Resize(bytes, false);
+    // One array per channel for every stereo frame the buffer can hold; without them the filter
+    // reads the interleaved frames.
+    const int64_t frames = mInput.Capacity() / int64_t(2 * sizeof(float));
+    const int32_t planarBytes = static_cast<int32_t>(frames * int64_t(sizeof(float)));
+    mLeft.Resize(planarBytes, false);
+    mRight.Resize(planarBytes, false);
+    mPlanarFrames = mLeft.Size() == planarBytes && mRight.Size() == planarBytes ? frames : 0;
+    mMirrored = 0;
 }
 
 const float* OutputResampler::GetTableRow(int row) const noexcept
@@ -369,6 +281,7 @@ OutputResampler::InputRequest OutputResampler::ResamplerInputCount(int outputFra
         // Zero pre-roll: centres the first output frame on the first rendered frame.
         std::memset(buffer, 0, size_t(preRoll) * channels * sizeof(float));
         mBuffered = preRoll;
+        mMirrored = 0;
     }
 
     const double wanted = std::min(std::max(outputFrames, 0) * mRatio, kMaxInputPerBlock);
@@ -421,11 +334,9 @@ void OutputResampler::Interpolate(const float* input, float* output, int channel
     const float* row1 = row0 - taps;
     if (channels == 2)
     {
+        // Only when the per-channel arrays could not be had (RunPlanar serves the others).
         double y[4];
-        if (kHasAvx2)
-            DotStereoTwoRowsAvx2(x, row0, row1, taps, y);
-        else
-            DotStereoTwoRows(x, row0, row1, taps, y);
+        mInterleavedKernel(x, row0, row1, taps, y);
         output[0] = static_cast<float>(y[0] + (y[1] - y[0]) * (c - h));
         output[1] = static_cast<float>(y[2] + (y[3] - y[2]) * (c - h));
         return;
@@ -438,6 +349,104 @@ void OutputResampler::Interpolate(const float* input, float* output, int channel
     }
 }
 
+void OutputResampler::Mirror(const float* buffer, int64_t available) noexcept
+{
+    float* left = mLeft.As<float>();
+    float* right = mRight.As<float>();
+    for (int64_t i = mMirrored; i < available; ++i)
+    {
+        left[i] = buffer[2 * i];
+        right[i] = buffer[2 * i + 1];
+    }
+    mMirrored = available;
+}
+
+int OutputResampler::RunPlanar(float* output, int outputFrames, int64_t last) noexcept
+{
+    // The engine's case. Per frame as Interpolate does it, in two passes per group of frames: the
+    // positions, rows and phases here (frames whose taps see only silence written at once), the
+    // sums in one call for the group.
+    const int taps = mTaps;
+    const int d = mTablePhases;
+    const double phases = d;
+    const bool fast = mPrecision == Precision::Fast && mDeltasBuilt;
+    const int64_t soundFirst = mSoundFirst;
+    const int64_t soundLast = mSoundLast;
+    const double ratio = mRatio;
+    double position = mPosition;
+    int produced = 0;
+    ResamplerKernels::FrameJob jobs[kMaxOutputFrames];
+    while (produced < outputFrames)
+    {
+        int count = 0;
+        const int groupEnd = std::min(outputFrames, produced + kMaxOutputFrames);
+        for (; produced < groupEnd; ++produced)
+        {
+            const int64_t i0 = static_cast<int64_t>(position);
+            if (i0 >= last)
+                break;
+            if (i0 > soundLast || i0 + taps <= soundFirst)
+            {
+                output[2 * int64_t(produced)] = 0.0f;
+                output[2 * int64_t(produced) + 1] = 0.0f;
+            }
+            else
+            {
+                const double c = (position - double(i0)) * phases;
+                const int h = std::min(static_cast<int>(c), d - 1);
+                jobs[count++] = { i0, int64_t(d - h) * taps, c - h, produced };
+            }
+            position += ratio;
+        }
+        if (count > 0 && fast)
+            mFastJobs(mLeft.As<float>(), mRight.As<float>(), mTable.As<float>(), mDeltas.As<float>(), taps, jobs, count,
+                      output);
+        else if (count > 0)
+            mExactJobs(mLeft.As<float>(), mRight.As<float>(), mTable.As<float>(), taps, jobs, count, output);
+        if (produced < groupEnd)
+            break; // the input ran short
+    }
+    mPosition = position;
+    return produced;
+}
+
+void OutputResampler::TrackDelivered(const float* frames, int first, int count, int channels) noexcept
+{
+    // One pass that any compiler vectorises answers the common questions: all silent, or not.
+    const int values = count * channels;
+    uint32_t any = 0;
+    for (int i = 0; i < values; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, frames + i, sizeof(bits));
+        any |= bits & 0x7fffffffu; // -0 is silent too: its products sum to +0 as well
+    }
+    if (any == 0)
+        return;
+    const auto sounds = [&](int frame)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, frames + frame * channels + ch, sizeof(bits));
+            if ((bits & 0x7fffffffu) != 0)
+                return true;
+        }
+        return false;
+    };
+    int last = count - 1;
+    while (!sounds(last))
+        --last;
+    if (mSoundLast < mSoundFirst)
+    {
+        int firstSounding = 0;
+        while (!sounds(firstSounding))
+            ++firstSounding;
+        mSoundFirst = first + firstSounding;
+    }
+    mSoundLast = first + last;
+}
+
 int OutputResampler::ResamplerProcess(float* output, int delivered, int outputFrames, int channels) noexcept
 {
     if (channels != 1 && channels != 2)
@@ -446,11 +455,16 @@ int OutputResampler::ResamplerProcess(float* output, int delivered, int outputFr
     mPromised = 0;
     if (mFir && !mTableBuilt)
         return 0;
+    if (channels != mSoundChannels && mSoundChannels != 0)
+        ForgetSilence(); // the frames are now read with another layout
+    mSoundChannels = channels;
 
     const int64_t capacityFrames = mInput.Capacity() / int64_t(sizeof(float) * channels);
     float* buffer = mInput.As<float>();
     delivered = std::clamp(delivered, 0, promised);
     int64_t available = int64_t(mBuffered) + delivered;
+    if (delivered > 0)
+        TrackDelivered(buffer + int64_t(mBuffered) * channels, mBuffered, delivered, channels);
     if (delivered < promised)
     {
         // Frames that never came count as silence rather than whatever the buffer held.
@@ -464,11 +478,32 @@ int OutputResampler::ResamplerProcess(float* output, int delivered, int outputFr
 
     int produced = 0;
     const int64_t last = available - mTaps - 1;
+    const bool planar = channels == 2 && mFir && !mExact && available <= mPlanarFrames;
+    // In silence no frame is summed, so the per-channel arrays are left behind (and filled anew
+    // once something sounds); so are they on the other paths.
+    const bool mirrored = planar && mSoundFirst <= mSoundLast;
+    if (mirrored)
+        Mirror(buffer, available);
+    else
+        mMirrored = 0;
+    if (planar)
+        produced = RunPlanar(output, outputFrames, last);
     while (produced < outputFrames)
     {
-        if (int64_t(mPosition) >= last)
+        const int64_t i0 = static_cast<int64_t>(mPosition);
+        if (i0 >= last)
             break;
-        Interpolate(buffer, output + int64_t(produced) * channels, channels);
+        float* frame = output + int64_t(produced) * channels;
+        // A filter over frames i0 .. i0 + taps - 1 that all are (±)0 sums to +0 in every path.
+        if (mFir && (i0 > mSoundLast || i0 + mTaps <= mSoundFirst))
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                frame[ch] = 0.0f;
+        }
+        else
+        {
+            Interpolate(buffer, frame, channels);
+        }
         ++produced;
         mPosition += mRatio;
     }
@@ -479,8 +514,30 @@ int OutputResampler::ResamplerProcess(float* output, int delivered, int outputFr
         mPosition = std::floor(mPosition * mExactPhases + 0.5) / mExactPhases;
     const int64_t remaining = available - consumed;
     if (remaining > 0 && consumed > 0)
+    {
         std::memmove(buffer, buffer + consumed * channels, size_t(remaining * channels) * sizeof(float));
+        if (mirrored)
+        {
+            std::memmove(mLeft.As<float>(), mLeft.As<float>() + consumed, size_t(remaining) * sizeof(float));
+            std::memmove(mRight.As<float>(), mRight.As<float>() + consumed, size_t(remaining) * sizeof(float));
+        }
+    }
     mBuffered = static_cast<int>(remaining);
+    if (mirrored)
+        mMirrored = remaining;
+
+    // The sounding span moves with the frames; what left the buffer no longer counts.
+    const int64_t soundLast = std::min<int64_t>(int64_t(mSoundLast) - consumed, remaining - 1);
+    if (soundLast < 0 || soundLast < int64_t(mSoundFirst) - consumed)
+    {
+        mSoundFirst = 0;
+        mSoundLast = -1;
+    }
+    else
+    {
+        mSoundFirst = static_cast<int>(std::max<int64_t>(int64_t(mSoundFirst) - consumed, 0));
+        mSoundLast = static_cast<int>(soundLast);
+    }
     return produced;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ParamDecoding.h"
 
+#include <bit>
 #include <cmath>
 
 namespace Ostrand::FenmarSynth
@@ -28,6 +29,7 @@ double Arpeggiator::FreeIncrement(double v) noexcept
 void Arpeggiator::RecomputeIncrement() noexcept
 {
     mIncrement = mSynced ? mTempo * kSyncIncrement[Steps(mRatioValue, kRatioItems)] : FreeIncrement(mRateValue);
+    mIncrementModulated = false;
 }
 
 void Arpeggiator::SetSync(float v) noexcept
@@ -50,6 +52,10 @@ void Arpeggiator::SetRatio(float v) noexcept
 
 void Arpeggiator::SetTempo(double bpm) noexcept
 {
+    // The processor passes the tempo every block: the same tempo over an increment already made
+    // from the stored values would make it again, bit for bit.
+    if (std::bit_cast<uint64_t>(bpm) == std::bit_cast<uint64_t>(mTempo) && !mIncrementModulated)
+        return;
     mTempo = bpm;
     if (mSynced)
         RecomputeIncrement();
@@ -57,6 +63,7 @@ void Arpeggiator::SetTempo(double bpm) noexcept
 
 void Arpeggiator::ApplyRateValue(float x) noexcept
 {
+    mIncrementModulated = true;
     mIncrement = mSynced ? mTempo * kSyncIncrement[Steps(x, kRatioItems)] : FreeIncrement(x);
 }
 

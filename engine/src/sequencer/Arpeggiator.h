@@ -190,6 +190,7 @@ private:
 
     // Stored copies of the rate parameters and the tempo.
     bool mSynced = false;
+    bool mIncrementModulated = false; ///< the increment came from ApplyRateValue, not from the stored values
     float mRateValue = 0.0f;
     float mRatioValue = 0.0f;
     double mTempo = 120.0;

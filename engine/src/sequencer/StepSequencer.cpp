@@ -3,6 +3,7 @@
 #include "ParamDecoding.h"
 #include "sequencer/MinimalStandardRandom.h"
 
+#include <bit>
 #include <cmath>
 
 namespace Ostrand::FenmarSynth
@@ -40,6 +41,7 @@ double StepSequencer::SyncedIncrement(int32_t k, double bpm) noexcept
 void StepSequencer::RecomputeIncrement() noexcept
 {
     mIncrement = mSynced ? SyncedIncrement(Steps(mRatioValue, kRatioItems), mTempo) : FreeIncrement(mRateValue);
+    mIncrementModulated = false;
 }
 
 void StepSequencer::SetSync(float v) noexcept
@@ -62,6 +64,10 @@ void StepSequencer::SetRatio(float v) noexcept
 
 void StepSequencer::SetTempo(double bpm) noexcept
 {
+    // The processor passes the tempo every block: the same tempo over an increment already made
+    // from the stored values would make it again, bit for bit.
+    if (std::bit_cast<uint64_t>(bpm) == std::bit_cast<uint64_t>(mTempo) && !mIncrementModulated)
+        return;
     mTempo = bpm;
     if (mSynced)
         RecomputeIncrement();
@@ -115,12 +121,15 @@ void StepSequencer::SetStepRamp(int32_t step, float v) noexcept
 
 void StepSequencer::SetStepGate(int32_t step, float v) noexcept
 {
-    uint8_t& f = mStepFlags[ClampStepIndex(step)];
+    const int32_t i = ClampStepIndex(step);
+    uint8_t& f = mStepFlags[i];
     f = Switch(v) ? (f | kGateStep) : (f & ~kGateStep);
+    mGateSteps = (f & kGateStep) != 0 ? (mGateSteps | 1u << i) : (mGateSteps & ~(1u << i));
 }
 
 void StepSequencer::ApplyRateValue(float x, bool straight) noexcept
 {
+    mIncrementModulated = true;
     if (!mSynced)
     {
         mIncrement = FreeIncrement(x);
@@ -210,7 +219,7 @@ int32_t StepSequencer::NextStep() noexcept
     }
 }
 
-bool StepSequencer::Tick() noexcept
+void StepSequencer::TickClock() noexcept
 {
     if ((mStepFlags[mStep] & kRampStep) != 0)
         mOutput = mPreviousOutput + (static_cast<double>(mValues[mStep]) - mPreviousOutput) * mPhase;
@@ -222,8 +231,62 @@ bool StepSequencer::Tick() noexcept
 
     if (phase < mIncrement)
         EnterStep(NextStep());
+}
 
+bool StepSequencer::Tick() noexcept
+{
+    TickClock();
     return (mFlags & kGateCheckFlag) != 0 && (mStepFlags[mStep] & kGateStep) != 0 && mPhase < mIncrement && !mBypassed;
+}
+
+void StepSequencer::AdvanceWithoutGates(int32_t samples) noexcept
+{
+    while (samples > 0)
+    {
+        const double increment = mIncrement;
+        double phase = mPhase;
+        double before = phase; // the phase the last tick of the run started from
+        int32_t run = 0;
+        if (increment > 0.0 && phase >= 0.0)
+        {
+            // Sums that stay below 1 neither wrap nor fall below the increment (the phase is not
+            // negative), so these ticks change neither the step nor anything but the phase.
+            while (run + 4 <= samples)
+            {
+                const double p1 = phase + increment;
+                const double p2 = p1 + increment;
+                const double p3 = p2 + increment;
+                const double p4 = p3 + increment;
+                if (!(p4 < 1.0))
+                    break;
+                before = p3;
+                phase = p4;
+                run += 4;
+            }
+            while (run < samples)
+            {
+                const double p1 = phase + increment;
+                if (!(p1 < 1.0))
+                    break;
+                before = phase;
+                phase = p1;
+                ++run;
+            }
+        }
+        if (run > 0)
+        {
+            // A ramp step's output follows the phase each tick starts from; the last one stands.
+            if ((mStepFlags[mStep] & kRampStep) != 0)
+                mOutput = mPreviousOutput + (static_cast<double>(mValues[mStep]) - mPreviousOutput) * before;
+            mPhase = phase;
+            samples -= run;
+        }
+        if (samples > 0)
+        {
+            TickClock();
+            --samples;
+        }
+    }
 }
 
 void StepSequencer::Reset() noexcept

@@ -109,6 +109,14 @@ public:
         if (Tick())
             synth.RetriggerEnvelopes();
     }
+    /**
+     * `samples` ticks of a sequencer that fires no gate (MayFireGate false), leaving the same
+     * state as that many Tick calls: within a step only the phase moves, so those ticks run as a
+     * plain sum and only the wrapping ones take the full tick.
+     */
+    void AdvanceWithoutGates(int32_t samples) noexcept;
+    /** Whether a tick can fire a gate: not bypassed, and some step has its gate on. */
+    bool MayFireGate() const noexcept { return !mBypassed && (mFlags & kGateCheckFlag) != 0 && mGateSteps != 0; }
     /** Set-up: previous output 0, phase 0, step 0, the random state back to its seed. */
     void Reset() noexcept;
 
@@ -141,6 +149,8 @@ private:
     /** The random pick, moved to a neighbour when it would repeat the current step (more than 2 steps). */
     int32_t RandomStep() noexcept;
     void EnterStep(int32_t step) noexcept;
+    /** Tick without the gate: ramp, phase and step change. */
+    void TickClock() noexcept;
 
     double mPreviousOutput = 0.0;
     double mOutput = 0.0;
@@ -152,10 +162,12 @@ private:
     uint32_t mFlags = kGateCheckFlag;
     std::array<float, kMaxSteps> mValues {};
     std::array<uint8_t, kMaxSteps> mStepFlags {};
+    uint32_t mGateSteps = 0; ///< bit i: step i has its gate on
 
     // Stored copies of the rate parameters and the tempo.
     bool mSynced = false;
     bool mBypassed = false;
+    bool mIncrementModulated = false; ///< the increment came from ApplyRateValue, not from the stored values
     float mRateValue = 0.0f;
     float mRatioValue = 0.0f;
     double mTempo = 120.0;

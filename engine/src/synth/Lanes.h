@@ -6,17 +6,23 @@
 #include <cstring>
 
 /*
- * The one place the engine's SIMD lives: eight 32-bit lanes, one voice per lane, as GCC vector
- * types with the few operations the voice kernel needs. Everything here is integer arithmetic
- * (plus exact int/double conversions), so a lane computes bit for bit what the scalar code
- * computes for one voice.
+ * The one place the engine's SIMD lives: 32-bit lanes, one voice per lane, as GCC vector types
+ * with the few operations the voice kernel needs, in three widths: eight lanes (256-bit
+ * registers), four lanes (128-bit registers) and a single lane (general registers), so that a few
+ * voices do not pay for lanes nobody listens to. Every helper exists for each width under the same
+ * name, so the kernel is written once as a template over the vector type; the single lane is a
+ * one-element vector, which the compiler turns into plain scalar code. (A voice's operators form
+ * one chain of dependent table look-ups, so a lone voice goes fastest in general registers,
+ * whose loads take a fraction of a gather's time.) Everything here is integer arithmetic (plus
+ * exact int/double conversions), so a lane computes bit for bit what the scalar code computes for
+ * one voice.
  *
- * The helpers are compiled for AVX2 only, and only inside functions that carry
- * FENMAR_LANES_KERNEL; callers check Lanes::Available() first and use the scalar code otherwise.
- * FMA is deliberately not enabled: a fused multiply-add would round differently from the scalar
- * code's separate multiply and add. For the same reason the few double-precision steps (the
- * operator filter) are separate IEEE multiplies and adds, which round lane by lane exactly as
- * the scalar code's do.
+ * The helpers are compiled for AVX2 only (the four-lane forms too: their gathers and per-lane
+ * shifts are AVX2 instructions), and only inside functions that carry FENMAR_LANES_KERNEL;
+ * callers check Lanes::Available() first and use the scalar code otherwise. FMA is deliberately
+ * not enabled: a fused multiply-add would round differently from the scalar code's separate
+ * multiply and add. For the same reason the few double-precision steps (the operator filter) are
+ * separate IEEE multiplies and adds, which round lane by lane exactly as the scalar code's do.
  */
 
 /** Marks a function compiled for AVX2 (call it only when Lanes::Available()). */
@@ -27,17 +33,55 @@
 namespace Ostrand::FenmarSynth::Lanes
 {
 
-/** Lanes per vector. */
+/** Lanes of the wide vector. */
 constexpr int32_t kWidth = 8;
+/** Lanes of the narrow vector. */
+constexpr int32_t kNarrowWidth = 4;
 
 /** Eight signed 32-bit lanes; comparisons give masks of -1 (true) and 0 (false). */
 typedef int32_t I32 __attribute__((vector_size(32)));
-/** Eight unsigned 32-bit lanes (phases). */
+/** Eight unsigned 32-bit lanes (phases, which wrap). */
 typedef uint32_t U32 __attribute__((vector_size(32)));
 /** Eight doubles (two registers), for exact integer division. */
 typedef double F64 __attribute__((vector_size(64)));
 /** Eight floats (bit tricks on small integers). */
 typedef float F32 __attribute__((vector_size(32)));
+
+/** Four signed 32-bit lanes. */
+typedef int32_t I32x4 __attribute__((vector_size(16)));
+/** Four unsigned 32-bit lanes. */
+typedef uint32_t U32x4 __attribute__((vector_size(16)));
+/** Four doubles (one 256-bit register). */
+typedef double F64x4 __attribute__((vector_size(32)));
+/** Four floats. */
+typedef float F32x4 __attribute__((vector_size(16)));
+
+/** One signed 32-bit lane (scalar code with the vector operators' semantics: masks of -1 and 0). */
+typedef int32_t I32x1 __attribute__((vector_size(4)));
+/** One unsigned 32-bit lane. */
+typedef uint32_t U32x1 __attribute__((vector_size(4)));
+
+/** The types that go with a signed lane vector V: its unsigned form and lane count. */
+template <class V>
+struct Traits;
+template <>
+struct Traits<I32>
+{
+    using Unsigned = U32;
+    static constexpr int32_t kLanes = kWidth;
+};
+template <>
+struct Traits<I32x4>
+{
+    using Unsigned = U32x4;
+    static constexpr int32_t kLanes = kNarrowWidth;
+};
+template <>
+struct Traits<I32x1>
+{
+    using Unsigned = U32x1;
+    static constexpr int32_t kLanes = 1;
+};
 
 /** Whether this CPU runs the lane kernels. Any thread. */
 inline bool Available() noexcept
@@ -46,40 +90,60 @@ inline bool Available() noexcept
     return __builtin_cpu_supports("avx2") != 0;
 }
 
+template <class V>
+FENMAR_LANES_INLINE V Splat(int32_t v)
+{
+    return V {} + v;
+}
+
 FENMAR_LANES_INLINE I32 Splat(int32_t v)
 {
     return I32 {} + v;
 }
 
-FENMAR_LANES_INLINE I32 Load(const int32_t* p)
+/** Lanes 0, 1, 2, ... */
+template <class V>
+FENMAR_LANES_INLINE V LaneIndex()
 {
-    I32 v;
+    if constexpr (Traits<V>::kLanes == kWidth)
+        return V { 0, 1, 2, 3, 4, 5, 6, 7 };
+    else if constexpr (Traits<V>::kLanes == kNarrowWidth)
+        return V { 0, 1, 2, 3 };
+    else
+        return V { 0 };
+}
+
+/** Loads the lanes from p (any alignment). */
+template <class V, class T>
+FENMAR_LANES_INLINE V Load(const T* p)
+{
+    static_assert(sizeof(T) == 4);
+    V v;
     std::memcpy(&v, p, sizeof(v));
     return v;
 }
 
+FENMAR_LANES_INLINE I32 Load(const int32_t* p)
+{
+    return Load<I32>(p);
+}
+
 FENMAR_LANES_INLINE I32 Load(const uint32_t* p)
 {
-    I32 v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
+    return Load<I32>(p);
 }
 
 /** Unsigned lanes (phases, which wrap). */
 FENMAR_LANES_INLINE U32 LoadUnsigned(const uint32_t* p)
 {
-    U32 v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
+    return Load<U32>(p);
 }
 
-FENMAR_LANES_INLINE void Store(uint32_t* p, U32 v)
+/** Stores the lanes at p (any alignment). */
+template <class T, class V>
+FENMAR_LANES_INLINE void Store(T* p, V v)
 {
-    std::memcpy(p, &v, sizeof(v));
-}
-
-FENMAR_LANES_INLINE void Store(int32_t* p, I32 v)
-{
+    static_assert(sizeof(T) == 4);
     std::memcpy(p, &v, sizeof(v));
 }
 
@@ -89,9 +153,29 @@ FENMAR_LANES_INLINE I32 Select(I32 mask, I32 a, I32 b)
     return (I32)_mm256_blendv_epi8((__m256i)b, (__m256i)a, (__m256i)mask);
 }
 
+FENMAR_LANES_INLINE I32x4 Select(I32x4 mask, I32x4 a, I32x4 b)
+{
+    return (I32x4)_mm_blendv_epi8((__m128i)b, (__m128i)a, (__m128i)mask);
+}
+
+FENMAR_LANES_INLINE I32x1 Select(I32x1 mask, I32x1 a, I32x1 b)
+{
+    return I32x1 { mask[0] != 0 ? a[0] : b[0] };
+}
+
 FENMAR_LANES_INLINE I32 Min(I32 a, I32 b)
 {
     return (I32)_mm256_min_epi32((__m256i)a, (__m256i)b);
+}
+
+FENMAR_LANES_INLINE I32x4 Min(I32x4 a, I32x4 b)
+{
+    return (I32x4)_mm_min_epi32((__m128i)a, (__m128i)b);
+}
+
+FENMAR_LANES_INLINE I32x1 Min(I32x1 a, I32x1 b)
+{
+    return I32x1 { a[0] < b[0] ? a[0] : b[0] };
 }
 
 FENMAR_LANES_INLINE I32 Max(I32 a, I32 b)
@@ -99,10 +183,22 @@ FENMAR_LANES_INLINE I32 Max(I32 a, I32 b)
     return (I32)_mm256_max_epi32((__m256i)a, (__m256i)b);
 }
 
-/** Logical right shift (phases). */
-FENMAR_LANES_INLINE I32 ShiftRightLogical(I32 v, int32_t n)
+FENMAR_LANES_INLINE I32x4 Max(I32x4 a, I32x4 b)
 {
-    return (I32)((U32)v >> n);
+    return (I32x4)_mm_max_epi32((__m128i)a, (__m128i)b);
+}
+
+FENMAR_LANES_INLINE I32x1 Max(I32x1 a, I32x1 b)
+{
+    return I32x1 { a[0] > b[0] ? a[0] : b[0] };
+}
+
+/** Logical right shift (phases). */
+template <class V>
+FENMAR_LANES_INLINE V ShiftRightLogical(V v, int32_t n)
+{
+    using U = typename Traits<V>::Unsigned;
+    return (V)((U)v >> n);
 }
 
 /** Per-lane arithmetic right shift; counts above 31 act as 31. */
@@ -111,14 +207,35 @@ FENMAR_LANES_INLINE I32 ShiftRight(I32 v, I32 n)
     return (I32)_mm256_srav_epi32((__m256i)v, (__m256i)n);
 }
 
+FENMAR_LANES_INLINE I32x4 ShiftRight(I32x4 v, I32x4 n)
+{
+    return (I32x4)_mm_srav_epi32((__m128i)v, (__m128i)n);
+}
+
+FENMAR_LANES_INLINE I32x1 ShiftRight(I32x1 v, I32x1 n)
+{
+    return I32x1 { v[0] >> (static_cast<uint32_t>(n[0]) > 31u ? 31 : n[0]) };
+}
+
 /** Per-lane left shift; counts above 31 give 0. */
 FENMAR_LANES_INLINE I32 ShiftLeft(I32 v, I32 n)
 {
     return (I32)_mm256_sllv_epi32((__m256i)v, (__m256i)n);
 }
 
+FENMAR_LANES_INLINE I32x4 ShiftLeft(I32x4 v, I32x4 n)
+{
+    return (I32x4)_mm_sllv_epi32((__m128i)v, (__m128i)n);
+}
+
+FENMAR_LANES_INLINE I32x1 ShiftLeft(I32x1 v, I32x1 n)
+{
+    return I32x1 { static_cast<uint32_t>(n[0]) > 31u ? 0 : static_cast<int32_t>(static_cast<uint32_t>(v[0]) << n[0]) };
+}
+
 /** x / 2^n truncated toward zero, as C division. */
-FENMAR_LANES_INLINE I32 DivPow2(I32 x, int32_t n)
+template <class V>
+FENMAR_LANES_INLINE V DivPow2(V x, int32_t n)
 {
     return (x + ((x >> 31) & ((1 << n) - 1))) >> n;
 }
@@ -134,20 +251,59 @@ FENMAR_LANES_INLINE I32 Div(I32 x, int32_t d)
     return __builtin_convertvector(q, I32);
 }
 
+FENMAR_LANES_INLINE I32x4 Div(I32x4 x, int32_t d)
+{
+    const F64x4 q = __builtin_convertvector(x, F64x4) / static_cast<double>(d);
+    return __builtin_convertvector(q, I32x4);
+}
+
+FENMAR_LANES_INLINE I32x1 Div(I32x1 x, int32_t d)
+{
+    return I32x1 { x[0] / d };
+}
+
 /** table[index] of a 32-bit table, for indices inside it. */
 FENMAR_LANES_INLINE I32 Gather32(const int32_t* table, I32 index)
 {
     return (I32)_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), (__m256i)index, 4);
 }
 
+FENMAR_LANES_INLINE I32x4 Gather32(const int32_t* table, I32x4 index)
+{
+    return (I32x4)_mm_i32gather_epi32(reinterpret_cast<const int*>(table), (__m128i)index, 4);
+}
+
+FENMAR_LANES_INLINE I32x1 Gather32(const int32_t* table, I32x1 index)
+{
+    return I32x1 { table[index[0]] };
+}
+
+/** The 32-bit words at byte offsets 2 * index of a 16-bit table. */
+FENMAR_LANES_INLINE I32 GatherPairs(const uint16_t* table, I32 index)
+{
+    return (I32)_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), (__m256i)index, 2);
+}
+
+FENMAR_LANES_INLINE I32x4 GatherPairs(const uint16_t* table, I32x4 index)
+{
+    return (I32x4)_mm_i32gather_epi32(reinterpret_cast<const int*>(table), (__m128i)index, 2);
+}
+
 /**
  * table[index] of a 16-bit table, for indices inside it. Reads the aligned pair of entries that
  * holds the wanted one, so it never touches memory past either end of the table.
  */
-FENMAR_LANES_INLINE I32 Gather16(const uint16_t* table, I32 index)
+template <class V>
+FENMAR_LANES_INLINE V Gather16(const uint16_t* table, V index)
 {
-    const I32 pairs = (I32)_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), (__m256i)(index & ~1), 2);
+    const V pairs = GatherPairs(table, index & ~1);
     return ShiftRight(pairs, (index & 1) << 4) & 0xFFFF;
+}
+
+/** table[index] of a 16-bit table, one lane: a plain load. */
+FENMAR_LANES_INLINE I32x1 Gather16(const uint16_t* table, I32x1 index)
+{
+    return I32x1 { table[index[0]] };
 }
 
 /** Highest set bit of each lane (0 for 0 and 1); lanes must be 0 .. 2^24. */
@@ -159,12 +315,65 @@ FENMAR_LANES_INLINE I32 HighestBit(I32 v)
     return Max((bits >> 23) - 127, Splat(0));
 }
 
-/** Sum of the eight lanes. */
-FENMAR_LANES_INLINE int32_t Sum(I32 v)
+FENMAR_LANES_INLINE I32x4 HighestBit(I32x4 v)
 {
-    const __m128i half = _mm_add_epi32(_mm256_castsi256_si128((__m256i)v), _mm256_extracti128_si256((__m256i)v, 1));
-    const __m128i quarter = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
-    return _mm_cvtsi128_si32(_mm_add_epi32(quarter, _mm_shuffle_epi32(quarter, 0xB1)));
+    const F32x4 f = __builtin_convertvector(v, F32x4);
+    I32x4 bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return Max((bits >> 23) - 127, Splat<I32x4>(0));
+}
+
+FENMAR_LANES_INLINE I32x1 HighestBit(I32x1 v)
+{
+    return I32x1 { v[0] > 1 ? 31 - __builtin_clz(static_cast<uint32_t>(v[0])) : 0 };
+}
+
+/** The sums of the lanes of a and of b, as one reduction. */
+FENMAR_LANES_INLINE void SumPair(I32x1 a, I32x1 b, int32_t& sumA, int32_t& sumB)
+{
+    sumA = a[0];
+    sumB = b[0];
+}
+
+FENMAR_LANES_INLINE void SumPair(I32x4 a, I32x4 b, int32_t& sumA, int32_t& sumB)
+{
+    // [a0+a1, a2+a3, b0+b1, b2+b3], then the two halves of each added.
+    const __m128i pairs = _mm_hadd_epi32((__m128i)a, (__m128i)b);
+    const __m128i sums = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1));
+    sumA = _mm_cvtsi128_si32(sums);
+    sumB = _mm_extract_epi32(sums, 2);
+}
+
+FENMAR_LANES_INLINE void SumPair(I32 a, I32 b, int32_t& sumA, int32_t& sumB)
+{
+    const __m128i lowA = _mm256_castsi256_si128((__m256i)a);
+    const __m128i lowB = _mm256_castsi256_si128((__m256i)b);
+    SumPair((I32x4)_mm_add_epi32(lowA, _mm256_extracti128_si256((__m256i)a, 1)),
+            (I32x4)_mm_add_epi32(lowB, _mm256_extracti128_si256((__m256i)b, 1)), sumA, sumB);
+}
+
+/** Bit i set where lane i of a mask is set. */
+FENMAR_LANES_INLINE uint32_t MaskBits(I32 mask)
+{
+    return static_cast<uint32_t>(_mm256_movemask_ps((__m256)mask));
+}
+
+FENMAR_LANES_INLINE uint32_t MaskBits(I32x4 mask)
+{
+    return static_cast<uint32_t>(_mm_movemask_ps((__m128)mask));
+}
+
+FENMAR_LANES_INLINE uint32_t MaskBits(I32x1 mask)
+{
+    return static_cast<uint32_t>(mask[0]) >> 31;
+}
+
+/** A mask with lane i set where bit i of bits is set. */
+template <class V>
+FENMAR_LANES_INLINE V MaskFromBits(uint32_t bits)
+{
+    const V laneBit = Splat<V>(1) << LaneIndex<V>();
+    return (Splat<V>(static_cast<int32_t>(bits)) & laneBit) != 0;
 }
 
 } // namespace Ostrand::FenmarSynth::Lanes

@@ -130,6 +130,7 @@ void SynthEngine::SetDacMode(bool on) noexcept
     if (value == mDacMode)
         return;
     mDacMode = value;
+    mPlanStale = true;
     const int32_t rendered = RenderedVoiceCount();
     for (int32_t v = 0; v < rendered; ++v)
         mOperators.UpdateOperatorLevels(mVoices[v].mOperators, mVoices[v].mEnvelopes);

@@ -23,16 +23,22 @@
  * phases. Slow signals (LFOs, classic pitch envelope, portamento, global pitch modulation) move at
  * a control tick of about 372 Hz; each tick updates the pitches of half of the voices.
  *
- * Voices render eight at a time through the voice kernel (VoiceLanes) where the CPU has AVX2
- * and no operator is in OscBypass, else one by one through OperatorBank; both give the same
- * samples bit for bit. The kernel keeps the voices' phases, increments and feedback pairs in a
- * copy of its own and writes them back into the voice records before any note, layout or reset
- * call, where the note code reads and presets them (OperatorPhase and OperatorIncrement read
- * whichever copy is live). Phase increments only move at control
- * ticks, note and layout calls and operator pitch settings, so they are recomputed only then.
- * A silent voice costs its phase step (which keeps running, so a voice restarted without key sync
- * continues where it would have been) and nothing else; held voices whose classic envelopes rest
- * in their sustain skip the envelope step, which would change nothing.
+ * Voices render side by side through the voice kernel (VoiceLanes) where the CPU has AVX2 and
+ * no operator is in OscBypass, else one by one through OperatorBank; both give the same samples
+ * bit for bit. The kernel keeps the voices' phases, increments and feedback pairs in a copy of
+ * its own and writes them back into the voice records before any note, layout or reset call,
+ * where the note code reads and presets them (OperatorPhase and OperatorIncrement read whichever
+ * copy is live); loading the copy again gives the sounding voices the first lanes, so the kernel
+ * computes as many lanes as voices sound (in steps of four), wherever they sit.
+ *
+ * Work follows change, not the sample clock: phase increments are recomputed only for voices
+ * whose pitch moved (control ticks, note and layout calls, operator pitch settings); the plan the
+ * lanes share only when a setting it reads changed (OperatorBank's generation counters); the
+ * operator levels only for voices whose envelopes moved. A silent voice costs nothing: its phases
+ * keep running (a voice restarted without key sync continues where it would have been) as
+ * base + increment * samples, settled whenever the increment changes or the phase is read. Held
+ * voices whose classic envelopes rest in their sustain skip the envelope step, which would change
+ * nothing.
  *
  * Everything runs on the processor's audio thread; nothing allocates, locks or throws after
  * construction (which registers with the microtuning service, so construct and destroy off the
@@ -203,30 +209,44 @@ public:
      * stepped every sample, even where the voice kernel and the resting-envelope skip would give
      * the same result faster (tests comparing the two, benchmarks). Audio thread.
      */
-    void SetReferenceRendering(bool on) noexcept { mReferenceRendering = on; }
+    void SetReferenceRendering(bool on) noexcept
+    {
+        mReferenceRendering = on;
+        mLaneChoiceStale = true;
+    }
     /** Whether the last sample was rendered by the voice kernel. */
     bool RendersWithLanes() const noexcept { return mRenderingLanes; }
 
 private:
     // Rendering (SynthEngineRender.cpp)
     void ControlTick(float tempoFactor) noexcept;
+    /** Sets the voice's pitches; a voice whose pitch moved gets its phase increments recomputed. */
     void UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t offset) noexcept;
-    /** Marks the phase increments stale when an operator's frequency word, detune or pitch-envelope bypass changed. */
-    void WatchOperatorPitchSettings() noexcept;
     /**
-     * Step 6: the operator envelopes of every voice with activity (lanes: and their outputs for
-     * the kernel). Answers the bits of the rendered voices whose operators sound after it.
+     * Step 6: the operator envelopes of every voice with activity except those resting in their
+     * sustain (lanes: and their outputs for the kernel).
      */
-    uint32_t AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept;
+    void AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept;
+    /** Whether resting operator envelopes may skip their step (all classic, no reference rendering). */
+    bool EnvelopesMayRest() const noexcept;
     /** Step 8 with OperatorBank's scalar code, voice by voice; phases step by the cached increments. */
     void MixScalar(int32_t& left, int32_t& right) noexcept;
 
     // Rendering with the voice kernel (SynthEngineLanes.cpp)
     /** Whether this sample renders with the voice kernel (AVX2, no bypassed operator, not reference rendering). */
     bool UseLanes() const noexcept;
-    /** Step 8 with the voice kernel, eight voices at a time; `sounding` as AdvanceVoiceEnvelopes answered it. */
-    void MixLanes(uint32_t sounding, int32_t& left, int32_t& right) noexcept;
-    /** Copies phases, increments, feedback pairs and operator filters of all voices into the kernel state. */
+    /** Step 8 with the voice kernel: the slots that sound, side by side. */
+    void MixLanes(int32_t& left, int32_t& right) noexcept;
+    /** MixLanes' work when something moved: filters, increments, pan offsets, plan, prepared levels. */
+    [[gnu::noinline]] void FollowLaneChanges() noexcept;
+    /** Slots that fell silent in the kernel: their voices stop sounding. */
+    [[gnu::noinline]] void SilenceSlots(uint32_t fell) noexcept;
+    /** Bit g set when any of slots 8g..8g+7 is set in slots. */
+    static uint32_t GroupsOf(uint32_t slots) noexcept;
+    /**
+     * Copies phases, increments, feedback pairs and operator filters of all voices into the
+     * kernel state, the sounding voices into the first slots.
+     */
     void LoadLaneState() noexcept;
     /**
      * While the kernel state is loaded: brings the setters' changes to the voice records' filters
@@ -236,11 +256,22 @@ private:
     /** Writes the kernel state back into the voice records, where the note and reset code reads it. */
     void SyncVoiceState() noexcept;
     /**
-     * The phase increments of the rendered voices, as OperatorBank::AdvancePhases computes them
-     * every sample (into the lane state while it is loaded, else into the voice records).
+     * The phase increments of the rendered voices marked in mIncrementsDirty, as
+     * OperatorBank::AdvancePhases computes them every sample (into the lane state while it is
+     * loaded, where the phase bases follow, else into the voice records).
      */
     void RefreshIncrements() noexcept;
+    /** The plan the lanes share, from the operator settings; marks the levels when theirs moved. */
     void BuildLanePlan() noexcept;
+    /** The plan's amplitude-modulation terms for the LFO's attenuation am. */
+    void FollowAmplitudeModulation(int32_t am) noexcept;
+    /** After a render: whether the self-feedback pairs of operators without self-feedback have run out to 0. */
+    void SettleSelfFeedback() noexcept;
+    /** The phase of operator k in a slot at the lane clock. */
+    uint32_t LanePhase(int32_t k, int32_t slot) const noexcept
+    {
+        return mLaneState.mPhaseBase[k][slot] + static_cast<uint32_t>(mLaneState.mIncrement[k][slot]) * mLaneClock;
+    }
 
     // Notes (SynthEngineNotes.cpp)
     int32_t PolyNoteOn(int32_t note, int32_t key, int32_t keyPitch, int32_t retuning, int32_t attenuation) noexcept;
@@ -318,17 +349,34 @@ private:
     float mUnisonDetune = 0.0f;
     float mUnisonSpread = 0.0f;
 
-    /** The operators' pitch settings as last seen by WatchOperatorPitchSettings. */
-    std::array<int32_t, 3 * kOperatorCount> mSeenPitchSettings {};
+    /** Voices whose phase increments must be recomputed before the next phase step. */
+    uint32_t mIncrementsDirty = ~0u;
+    /** OperatorBank::PitchGeneration as of the last increment refresh. */
+    uint32_t mSeenPitchGeneration = 0;
+    /** Voices whose classic envelopes were found resting (holding, level settled) and not stepped since. */
+    uint32_t mRestingVoices = 0;
 
     // Voice kernel
     const bool mLanesAvailable;
     bool mReferenceRendering = false; ///< no kernel, no envelope skip (tests, benchmarks)
+    bool mLaneChoiceStale = true;     ///< UseLanes must be asked again
+    bool mLanesChosen = false;        ///< what UseLanes answered last
     bool mRenderingLanes = false;     ///< the path of the last sample
     bool mLaneStateLoaded = false;    ///< mLaneState holds the live phases, feedback pairs and filter states
-    bool mIncrementsStale = true;
-    int32_t mLanePanStep = -1; ///< pan step and unison count the lane pan offsets were made for
-    int32_t mLanePanCount = 0;
+    bool mPlanStale = true;           ///< mLanePlan must be rebuilt before the next render
+    bool mSelfFeedbackSettling = false; ///< some operator without self-feedback still has pairs not 0
+    /** OperatorBank::PlanGeneration as of the last plan and kernel choice. */
+    uint32_t mSeenPlanGeneration = 0;
+    /** The lane clock: the number of the next sample in the phases' base + increment * clock. */
+    uint32_t mLaneClock = 0;
+    /** Slots whose voices sound (the kernel renders them), and the groups of eight that hold them. */
+    uint32_t mSoundingSlots = 0;
+    uint32_t mSoundingGroups = 0;
+    /** Groups of eight slots whose prepared levels are out of date. */
+    uint32_t mLevelsDirty = 0;
+    int32_t mLaneRendered = 0; ///< rendered voice count while the lane state is loaded
+    int32_t mPlanAm = 0;       ///< the LFO attenuation the plan's amplitude-modulation terms were made for
+    int32_t mLanePanStep = -1; ///< the pan step the lane pan offsets were made for
     LanePlan mLanePlan;
     LaneState mLaneState;
 };

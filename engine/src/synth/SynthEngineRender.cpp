@@ -59,7 +59,9 @@ void SynthEngine::RenderSample(float out[2]) noexcept
     mLfos.AdvanceSample(mTempo, tick);
     const float tempoFactor = mTempo / 960.0f;
 
-    WatchOperatorPitchSettings();
+    // An operator's frequency word, detune or pitch-envelope bypass changed: every increment follows.
+    if (mOperators.PitchGeneration() != mSeenPitchGeneration)
+        mIncrementsDirty = ~0u;
 
     // 4. Control-tick work.
     if (tick)
@@ -78,15 +80,32 @@ void SynthEngine::RenderSample(float out[2]) noexcept
     }
     mEnvelopes.AdvanceEngineEnvelopesEverySample(mVoices[mDisplayVoice].mPitchWithoutEnvelope, tempoFactor);
 
-    const bool lanes = UseLanes();
+    // The kernel's shared plan and the choice of path follow the operator settings when they moved.
+    const uint32_t generation = mOperators.PlanGeneration();
+    if (generation != mSeenPlanGeneration || mLaneChoiceStale)
+    {
+        mSeenPlanGeneration = generation;
+        mLaneChoiceStale = false;
+        mLanesChosen = UseLanes();
+        mPlanStale = true;
+    }
+    const bool lanes = mLanesChosen;
     if (lanes != mRenderingLanes)
     {
         SyncVoiceState();
         mRenderingLanes = lanes;
     }
+    if (lanes && !mLaneStateLoaded)
+        LoadLaneState();
 
-    // 6. Operator envelopes of every voice with activity.
-    const uint32_t sounding = AdvanceVoiceEnvelopes(tempoFactor, lanes);
+    // 6. Operator envelopes of every voice with activity; nothing to do while all of them rest
+    // (and the first still holds: see AdvanceVoiceEnvelopes).
+    const uint32_t active = RenderedActiveVoices();
+    if (active != 0 && ((active & ~mRestingVoices) != 0 || !EnvelopesMayRest() ||
+                        !ClassicEnvelopesHolding(mVoices[__builtin_ctz(active)].mEnvelopes)))
+    {
+        AdvanceVoiceEnvelopes(tempoFactor, lanes);
+    }
 
     // 7. Amplitude-modulation smoothing.
     mOperators.SetAmAttenuation(mLfos.StepAmSmoothing());
@@ -94,79 +113,97 @@ void SynthEngine::RenderSample(float out[2]) noexcept
     // 8. Mix of every member of every group.
     int32_t left = 0;
     int32_t right = 0;
-    if (lanes)
-        MixLanes(sounding, left, right);
-    else
+    if (!lanes)
         MixScalar(left, right);
+    else if (mSoundingSlots != 0 || mIncrementsDirty != 0)
+        MixLanes(left, right);
+    else
+        ++mLaneClock; // nothing sounds and no increment moves: the phases run on by themselves
     // The integer sum is exact (at most 32 * 2^16), so one scaling gives the correctly rounded
     // mix whatever the voice order.
     out[0] = static_cast<float>(left) * OutputResolution::kScale;
     out[1] = static_cast<float>(right) * OutputResolution::kScale;
 }
 
-uint32_t SynthEngine::AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept
+void SynthEngine::AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept
 {
-    uint32_t sounding = 0;
-    // Resting is defined for classic envelopes; reference rendering steps every envelope.
-    bool mayRest = !mReferenceRendering;
-    for (int32_t k = 0; k < kOperatorCount; ++k)
-        mayRest &= mEnvelopes.GetEnvType(k) == kEnvClassic;
+    const uint32_t active = RenderedActiveVoices();
+    const bool mayRest = EnvelopesMayRest();
 
     // Between note and layout calls (which clear every resting mark), the only changes that reach
     // a resting voice come from setters acting on every rendered voice alike (operator level
     // updates and envelope refreshes raise the refresh flag of every holding envelope they touch).
-    // So the first resting voice stands for all: while it still holds, so do the others.
-    int32_t sentinel = -1;
-    bool sentinelHolds = false;
-    for (uint32_t active = RenderedActiveVoices(); active != 0; active &= active - 1)
+    // So the first resting voice stands for all: while it still holds, so do the others, which
+    // are skipped without a look (their envelope outputs in the lane state stay valid).
+    uint32_t resting = mayRest ? mRestingVoices & active : 0;
+    if (resting != 0 && !ClassicEnvelopesHolding(mVoices[__builtin_ctz(resting)].mEnvelopes))
     {
-        const int32_t v = __builtin_ctz(active);
+        uint32_t holding = 0;
+        for (uint32_t others = resting & (resting - 1); others != 0; others &= others - 1)
+        {
+            const int32_t v = __builtin_ctz(others);
+            holding |= static_cast<uint32_t>(ClassicEnvelopesHolding(mVoices[v].mEnvelopes)) << v;
+        }
+        resting = holding;
+    }
+    mRestingVoices = resting;
+
+    for (uint32_t stepped = active & ~resting; stepped != 0; stepped &= stepped - 1)
+    {
+        const int32_t v = __builtin_ctz(stepped);
         SynthVoice& voice = mVoices[v];
         if (voice.mActivity == 0)
         {
             mActiveVoices &= ~(1u << v);
             continue;
         }
-        if (mayRest && voice.mEnvelopesResting != 0)
+        // The kernel reads the envelope outputs and running stages from its copy.
+        const int32_t slot = mLaneState.mSlotOfVoice[v];
+        if (mayRest && ClassicEnvelopesAtRest(voice.mEnvelopes))
         {
-            if (sentinel < 0)
+            // From now on skipped; this once its outputs still go to the lane state.
+            mRestingVoices |= 1u << v;
+            if (lanes)
             {
-                sentinel = v;
-                sentinelHolds = ClassicEnvelopesHolding(voice.mEnvelopes);
-            }
-            // Still resting: skipped, and its envelope outputs in the lane state stay valid.
-            if (sentinelHolds || (v != sentinel && ClassicEnvelopesHolding(voice.mEnvelopes)))
-            {
-                sounding |= static_cast<uint32_t>((voice.mActivity & kVoiceSounding) != 0) << v;
-                continue;
+                int32_t stages = 0;
+                for (int32_t k = 0; k < kOperatorCount; ++k)
+                {
+                    mLaneState.mEnvelope[k][slot] = mEnvelopes.OperatorOutput(voice.mEnvelopes, k);
+                    stages |= static_cast<int32_t>(mEnvelopes.OperatorStageWord(voice.mEnvelopes, k) != 0) << k;
+                }
+                mLaneState.mStageBits[slot] = stages;
             }
         }
-        voice.mEnvelopesResting = mayRest && ClassicEnvelopesAtRest(voice.mEnvelopes) ? 1 : 0;
-        if (voice.mEnvelopesResting == 0)
+        else
         {
-            mEnvelopes.AdvanceOperatorEnvelopes(voice.mEnvelopes, voice.mPitchWithEnvelope, tempoFactor,
-                                                voice.mActivity);
+            const int32_t stages = mEnvelopes.AdvanceOperatorEnvelopes(
+                voice.mEnvelopes, voice.mPitchWithEnvelope, tempoFactor, voice.mActivity,
+                lanes ? &mLaneState.mEnvelope[0][slot] : nullptr, LaneState::kSlots);
+            if (lanes)
+                mLaneState.mStageBits[slot] = stages;
             if (voice.mActivity == 0)
                 mActiveVoices &= ~(1u << v);
         }
         if (lanes)
-        {
-            for (int32_t k = 0; k < kOperatorCount; ++k)
-            {
-                mLaneState.mEnvelope[k][v] = mEnvelopes.OperatorOutput(voice.mEnvelopes, k);
-                mLaneState.mStage[k][v] = mEnvelopes.OperatorStageWord(voice.mEnvelopes, k);
-            }
-        }
-        sounding |= static_cast<uint32_t>((voice.mActivity & kVoiceSounding) != 0) << v;
+            mLevelsDirty |= 1u << (slot / LaneState::kLevelGroup);
     }
-    return sounding;
+}
+
+bool SynthEngine::EnvelopesMayRest() const noexcept
+{
+    // Resting is defined for classic envelopes; reference rendering steps every envelope.
+    int32_t modes = 0;
+    for (int32_t k = 0; k < kOperatorCount; ++k)
+        modes |= mEnvelopes.GetEnvType(k);
+    static_assert(kEnvClassic == 0);
+    return modes == 0 && !mReferenceRendering;
 }
 
 void SynthEngine::MixScalar(int32_t& left, int32_t& right) noexcept
 {
     // The increments only move at control ticks and on note, layout and pitch-setting changes,
     // so stepping by the cached ones is what AdvancePhases would do every sample.
-    if (mIncrementsStale)
+    if (mIncrementsDirty != 0)
         RefreshIncrements();
     const int32_t n = mUnisonCount;
     for (uint32_t active = RenderedActiveVoices(); active != 0; active &= active - 1)
@@ -201,9 +238,6 @@ void SynthEngine::ControlTick(float tempoFactor) noexcept
     mLfos.UpdateAmTarget();
     const int32_t parity = mTickParity;
     mTickParity ^= 1;
-
-    // Voice pitches and the global modulation move now, and with them the phase increments.
-    mIncrementsStale = true;
 
     const bool monophonic = IsMonophonic();
     const int32_t monoRetuning = monophonic ? RetuningOfKey(VoicePitch::KeyNumber(mLastNote, mKeyTranspose)) : 0;
@@ -254,7 +288,13 @@ void SynthEngine::ControlTick(float tempoFactor) noexcept
         mEnvelopes.AdvanceClassicEngineEnvelopes(mVoices[mDisplayVoice].mPitchWithoutEnvelope, tempoFactor);
     }
 
-    mGlobalPitchMod = mLfos.PitchModulation(mPitchBend);
+    // Voice pitches and the global modulation move now, and with them the phase increments.
+    const int32_t globalPitchMod = mLfos.PitchModulation(mPitchBend);
+    if (globalPitchMod != mGlobalPitchMod)
+    {
+        mGlobalPitchMod = globalPitchMod;
+        mIncrementsDirty = ~0u;
+    }
 }
 
 void SynthEngine::UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t offset) noexcept
@@ -263,25 +303,13 @@ void SynthEngine::UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t of
     const bool unipolarMseg = settings.mMode == kEnvMseg && settings.mMsegBipolar == 0;
     const int32_t e =
         VoicePitch::EnvelopeOffset(mEnvelopes.PitchEnvelopeValue(voice.mEnvelopes), unipolarMseg, mPitchEnvAmount);
-    voice.mPitchWithEnvelope = VoicePitch::Word(e + source + offset, mMasterTuning);
-    voice.mPitchWithoutEnvelope = VoicePitch::Word(source + offset + VoicePitch::kEnvelopeCentre, mMasterTuning);
-}
-
-void SynthEngine::WatchOperatorPitchSettings() noexcept
-{
-    for (int32_t k = 0; k < kOperatorCount; ++k)
+    const int32_t with = VoicePitch::Word(e + source + offset, mMasterTuning);
+    const int32_t without = VoicePitch::Word(source + offset + VoicePitch::kEnvelopeCentre, mMasterTuning);
+    if (with != voice.mPitchWithEnvelope || without != voice.mPitchWithoutEnvelope)
     {
-        const OperatorPatch& p = mOperators.Patch(k);
-        const int32_t seen[3] = { p.mFrequencyWord, p.mDetune, p.mPitchEnvBypass };
-        for (int32_t i = 0; i < 3; ++i)
-        {
-            int32_t& stored = mSeenPitchSettings[3 * k + i];
-            if (stored != seen[i])
-            {
-                stored = seen[i];
-                mIncrementsStale = true;
-            }
-        }
+        voice.mPitchWithEnvelope = with;
+        voice.mPitchWithoutEnvelope = without;
+        mIncrementsDirty |= 1u << (&voice - mVoices.data());
     }
 }
 

@@ -45,11 +45,6 @@ struct SynthVoice
     int32_t mPortaTarget = VoicePitch::kRestPitch;
     int32_t mGlissando = VoicePitch::kRestPitch;
     int32_t mRetuning = 0; ///< pitch units, from the tuning client
-    /**
-     * The six classic operator envelopes were found resting (holding, level settled) and have not
-     * been stepped since: only their stages and refresh flags need watching.
-     */
-    uint8_t mEnvelopesResting = 0;
     OperatorVoice mOperators;
     VoiceEnvelopes mEnvelopes;
 };

@@ -1,5 +1,6 @@
-// The eight-lane voice kernel. Each step mirrors a step of OperatorBank::RenderOperators; the
-// comments name the scalar step where the lane form differs in shape.
+// The voice kernel, written once over the lane vector type (eight, four or one lane). Each step
+// mirrors a step of OperatorBank::RenderOperators; the comments name the scalar step where the
+// lane form differs in shape.
 #include "synth/VoiceLanes.h"
 
 #include "operators/AlgorithmCompiler.h"
@@ -15,27 +16,54 @@ using namespace Lanes;
 
 /** Carrier attenuation (level units) from which a carrier is silent. */
 constexpr int32_t kCarrierSilentFrom = 4076;
+/** A group of eight slots with at most this many sounding renders them as single lanes. */
+constexpr int32_t kMaxSingleLanes = 1;
 
 /**
  * Magnitude of a sample from its log attenuation z >= 0: the exponential mantissa (with its
- * leading bit) shifted down by the octave, 0 from 15 octaves down.
+ * leading bit) shifted down by the octave. From 15 octaves down the scalar code answers 0; so does
+ * the shift, as a mantissa has 15 bits (and counts past 31 shift every bit out).
  */
-FENMAR_LANES_INLINE I32 Magnitude(const int32_t* mantissas, I32 z)
+template <class V>
+FENMAR_LANES_INLINE V Magnitude(const LanePlan& plan, V z)
 {
-    const I32 shifted = ShiftRight(Gather32(mantissas, ~z & 0x3FF), Min(z >> 10, Splat(31)));
-    return Select(z < 0x3C00, shifted, Splat(0));
+    return ShiftRight(Gather32(plan.mMantissas, ~z & Load<V>(plan.mMantissaIndexMask.data())), z >> 10);
+}
+
+/** x / 2^n truncated toward zero, as C division (the sign's carry without a mask constant). */
+template <class V>
+FENMAR_LANES_INLINE V DivideByPowerOfTwo(V x, int32_t n)
+{
+    using U = typename Traits<V>::Unsigned;
+    return (x + (V)((U)(x >> 31) >> (32 - n))) >> n;
+}
+
+/** table[index] of a wave table for indices 0..4095, as Gather16 with the plan's constants. */
+template <class V>
+FENMAR_LANES_INLINE V WaveEntry(const LanePlan& plan, const uint16_t* table, V index)
+{
+    if constexpr (Traits<V>::kLanes == 1)
+    {
+        return Gather16(table, index & (kWaveTableSize - 1));
+    }
+    else
+    {
+        const V pairs = GatherPairs(table, index & Load<V>(plan.mPairIndexMask.data()));
+        return ShiftRight(pairs, (index & Load<V>(plan.mOne.data())) << 4) & Load<V>(plan.mEntryMask.data());
+    }
 }
 
 /** Drops the low bits a DAC-less output loses (see OutputResolution::Reduce). */
-FENMAR_LANES_INLINE I32 ReduceResolution(I32 x)
+template <class V>
+FENMAR_LANES_INLINE V ReduceResolution(V x)
 {
-    const I32 highBit = HighestBit(x ^ (x >> 31));
-    const I32 dropped = Select(highBit <= 11, Splat(1), highBit - 10);
-    return x & -ShiftLeft(Splat(1), dropped);
+    const V highBit = HighestBit(x ^ (x >> 31));
+    const V dropped = Select(highBit <= 11, Splat<V>(1), highBit - 10);
+    return x & -ShiftLeft(Splat<V>(1), dropped);
 }
 
 /**
- * Four lanes (voices at..at+3) of one sample through operator k's filter, step for step as
+ * Four lanes (slots at..at+3) of one sample through operator k's filter, step for step as
  * OperatorFilter::Process: the same multiplies and adds in the same order, the same clamp and
  * truncation. Inactive lanes keep their input and their filter state.
  */
@@ -79,127 +107,150 @@ FENMAR_LANES_INLINE I32 Filter(LaneState& state, int32_t k, int32_t first, int32
     return (I32)_mm256_set_m128i(high, low);
 }
 
+/** Four lanes of one sample through operator k's filter. */
+FENMAR_LANES_INLINE I32x4 Filter(LaneState& state, int32_t k, int32_t first, int32_t mode, I32x4 active,
+                                 I32x4 input)
+{
+    return (I32x4)FilterFour(state, k, first, mode, (__m128i)active, (__m128i)input);
+}
+
+/** One lane of one sample through operator k's filter: OperatorFilter::Process on the slot's copy. */
+FENMAR_LANES_INLINE I32x1 Filter(LaneState& state, int32_t k, int32_t at, int32_t mode, I32x1 active, I32x1 input)
+{
+    if (active[0] == 0)
+        return input;
+    const double h = state.mFilterH[k][at];
+    const double s1 = state.mFilterS1[k][at];
+    const double s2 = state.mFilterS2[k][at];
+    const double hp = (static_cast<double>(input[0]) - (state.mFilterR[k][at] + h) * s1 - s2) * state.mFilterG[k][at];
+    const double t1 = h * hp;
+    const double bp = s1 + t1;
+    state.mFilterS1[k][at] = t1 + bp;
+    const double t2 = h * bp;
+    const double lp = s2 + t2;
+    state.mFilterS2[k][at] = lp + t2;
+    const double out = mode == 1 ? lp : (mode == 2 ? bp : hp);
+    // std::clamp, then the truncation the four-lane form uses (a NaN truncates alike).
+    const double clamped = out < -32768.0 ? -32768.0 : (32767.0 < out ? 32767.0 : out);
+    return I32x1 { _mm_cvttsd_si32(_mm_set_sd(clamped)) };
+}
+
 /** Shifts a feedback pair in the active lanes: second = first, first = value. */
-FENMAR_LANES_INLINE void ShiftPair(I32 active, I32& first, I32& second, I32 value)
+template <class V>
+FENMAR_LANES_INLINE void ShiftPair(V active, V& first, V& second, V value)
 {
     second = Select(active, first, second);
     first = Select(active, value, first);
 }
 
-static_assert(VoiceLanes::kWidth == kWidth);
-static_assert(VoiceLanes::kMaxBlocks * kWidth == LaneState::kVoices);
+static_assert(VoiceLanes::kMaxBlocks * kWidth == LaneState::kSlots);
+static_assert(LaneState::kLevelGroup == kWidth);
 
-} // namespace
-
-namespace
-{
-
-/** The running values of one block of eight voices through the operators of one sample. */
+/** The running values of one block of slots through the operators of one sample. */
+template <class V>
 struct Chain
 {
     int32_t mFirst;
-    I32 mActive;
-    I32 mPanOffset;
-    I32 mSum;
-    I32 mPrevious;
-    I32 mActivity;
-    I32 mLeft;
-    I32 mRight;
-    I32 mFeedback0;
-    I32 mFeedback1;
+    V mActive;
+    V mPanOffset;
+    V mSum;
+    V mPrevious;
+    V mRinging; ///< a filtered carrier still gives out something
+    V mLeft;
+    V mRight;
+    V mFeedback0;
+    V mFeedback1;
 };
 
-FENMAR_LANES_INLINE void Begin(Chain& ch, const LaneState& state, int32_t first, uint32_t sounding, int32_t rendered)
+template <class V>
+FENMAR_LANES_INLINE void Begin(Chain<V>& ch, const LaneState& state, int32_t first, uint32_t sounding)
 {
-    const I32 lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
-    const I32 laneBit = { 1, 2, 4, 8, 16, 32, 64, 128 };
     ch.mFirst = first;
-    ch.mActive = ((Splat(static_cast<int32_t>((sounding >> first) & 0xFFu)) & laneBit) != 0) & ((lane + first) < rendered);
-    ch.mPanOffset = Load(&state.mPanOffset[first]);
-    ch.mSum = Splat(0);
-    ch.mPrevious = Splat(0);
-    ch.mActivity = Splat(0);
-    ch.mLeft = Splat(0);
-    ch.mRight = Splat(0);
-    ch.mFeedback0 = Load(&state.mFeedback[0][first]);
-    ch.mFeedback1 = Load(&state.mFeedback[1][first]);
+    ch.mActive = MaskFromBits<V>(sounding >> first);
+    ch.mPanOffset = Load<V>(&state.mPanOffset[first]);
+    ch.mSum = Splat<V>(0);
+    ch.mPrevious = Splat<V>(0);
+    ch.mRinging = Splat<V>(0);
+    ch.mLeft = Splat<V>(0);
+    ch.mRight = Splat<V>(0);
+    ch.mFeedback0 = Load<V>(&state.mFeedback[0][first]);
+    ch.mFeedback1 = Load<V>(&state.mFeedback[1][first]);
 }
 
 /** Operator k (index 0..5) of one block: one step of OperatorBank::RenderOperators per lane. */
-FENMAR_LANES_INLINE void Step(Chain& ch, const LanePlan& plan, int32_t k, LaneState& state)
+template <class V>
+FENMAR_LANES_INLINE void Step(Chain<V>& ch, const LanePlan& plan, int32_t k, LaneState& state, uint32_t clock)
 {
+    using U = typename Traits<V>::Unsigned;
     const LaneOperator& op = plan.mOperators[k];
     const int32_t first = ch.mFirst;
     const int32_t c = op.mControl;
     const bool carrier = (c & kAlgCarrier) != 0;
 
-    I32 carried = ch.mSum;
+    V carried = ch.mSum;
     if ((c & kAlgTakeSum) != 0)
     {
         ch.mPrevious = ch.mSum;
-        carried = Splat(0);
+        carried = Splat<V>(0);
     }
     if ((c & kAlgNoInput) != 0)
         carried = ch.mSum;
-    I32 x = (c & kAlgNoInput) != 0 ? Splat(0) : ch.mPrevious;
+    V x = (c & kAlgNoInput) != 0 ? Splat<V>(0) : ch.mPrevious;
     if ((c & kAlgFeedbackIn) != 0)
         x += ch.mFeedback0 + ch.mFeedback1;
-    I32 self0 = Splat(0);
-    I32 self1 = Splat(0);
-    if (!op.mSelfFeedbackIdle)
-    {
-        self0 = Load(&state.mSelfFeedback[k][0][first]);
-        self1 = Load(&state.mSelfFeedback[k][1][first]);
-        if (op.mSelfDivisor != 0)
-            x += self0 + self1;
-    }
+    // (Without self-feedback the pair is not read here; with it, it is never idle.)
+    if (op.mSelfDivisor != 0)
+        x += Load<V>(&state.mSelfFeedback[k][0][first]) + Load<V>(&state.mSelfFeedback[k][1][first]);
 
-    // Attenuations: t for the raw output, t' (without the modulator offset) for a carrier.
-    const I32 base = Load(&state.mEnvelope[k][first]) + op.mLevelAttenuation;
-
-    const I32 phaseIndex = ShiftRightLogical(Load(&state.mPhase[k][first]), 20);
-    const I32 w = Gather16(op.mWave, (DivPow2(x, 1) + phaseIndex) & 0xFFF);
-    const I32 negative = ((w >> 14) != 0) ^ op.mPolarity; // a mask: -1 for a negative sample
-    const I32 attenuation = w & 0x3FFF;
+    // The phase of this sample (wrapping unsigned arithmetic, as the stepped phase wraps).
+    const U phase = Load<U>(&state.mPhaseBase[k][first]) + Load<U>(&state.mIncrement[k][first]) * clock;
+    const V phaseIndex = (V)(phase >> 20);
+    const V w = WaveEntry(plan, op.mWave, DivideByPowerOfTwo(x, 1) + phaseIndex);
+    // A mask, -1 for a negative sample: (w >> 14) != 0 for the 16-bit entry.
+    const V attenuationMask = Load<V>(plan.mAttenuationMask.data());
+    const V negative = (w > attenuationMask) ^ Load<V>(op.mPolarityRow.data());
+    const V attenuation = w & attenuationMask;
 
     // The raw output feeds modulation and self-feedback; a carrier without self-feedback needs
-    // only its own level below.
-    I32 raw = Splat(0);
+    // only its own level below. Signed(m): a negative sample is -(m + 1), the one's complement m ^ -1.
+    V raw = Splat<V>(0);
     if (!carrier || op.mSelfDivisor != 0)
-    {
-        const I32 t = Min(Max(DivPow2(base + plan.mModLevelOffset, 14) + op.mAm, Splat(0)), Splat(4095));
-        // Signed(m): a negative sample is -(m + 1), the one's complement m ^ -1.
-        raw = Magnitude(plan.mMantissas, attenuation + 4 * t) ^ negative;
-    }
+        raw = Magnitude(plan, attenuation + Load<V>(&state.mModulatorZ[k][first])) ^ negative;
 
     if (!op.mSelfFeedbackIdle)
     {
-        ShiftPair(ch.mActive, self0, self1, op.mSelfDivisor >= 1 ? Div(raw, op.mSelfDivisor) : Splat(0));
+        // Read again rather than kept from above: the pair stays in memory across the operator.
+        V self0 = Load<V>(&state.mSelfFeedback[k][0][first]);
+        V self1 = Load<V>(&state.mSelfFeedback[k][1][first]);
+        ShiftPair(ch.mActive, self0, self1, op.mSelfDivisor >= 1 ? Div(raw, op.mSelfDivisor) : Splat<V>(0));
         Store(&state.mSelfFeedback[k][0][first], self0);
         Store(&state.mSelfFeedback[k][1][first], self1);
     }
 
-    I32 y = raw;
+    V y = raw;
     if (carrier)
     {
-        const I32 level = Max(DivPow2(base, 14) + op.mAm, Splat(0));
-        const I32 z = attenuation + 4 * (level + plan.mCarrierAttenuation);
-        y = Select(level < kCarrierSilentFrom, Magnitude(plan.mMantissas, z) ^ negative, Splat(0));
+        // A carrier at or past the silent level gives 0 (not the one's complement of 0).
+        y = (Magnitude(plan, attenuation + Load<V>(&state.mCarrierZ[k][first])) ^ negative) &
+            Load<V>(&state.mCarrierOn[k][first]);
     }
 
     if (op.mFilterMode != 0)
     {
         y = Filter(state, k, first, op.mFilterMode, ch.mActive, y);
-        // A ringing filter keeps the voice alive (the marks are set, not added).
-        ch.mActivity |= Select(y != 0, Splat(carrier ? 2 : 4), Splat(0));
+        // A ringing carrier filter keeps the voice alive (a ringing modulator filter only matters
+        // to bypassed carriers, which the kernel never sees).
+        if (carrier)
+            ch.mRinging |= y != 0;
     }
 
     if (carrier)
     {
         // Sums stay within 32 bits: |y| <= 32768 and the pan weights are at most 65536.
-        const I32 q = Min(Max(ch.mPanOffset + op.mPan, Splat(0)), Splat(65536));
-        ch.mLeft += DivPow2((65536 - q) * y, 15);
-        ch.mRight += DivPow2(q * y, 15);
+        const V full = Load<V>(plan.mFullPan.data());
+        const V q = Min(Max(ch.mPanOffset + Load<V>(op.mPanRow.data()), Splat<V>(0)), full);
+        ch.mLeft += DivideByPowerOfTwo((full - q) * y, 15);
+        ch.mRight += DivideByPowerOfTwo(q * y, 15);
         ch.mPrevious = x;
     }
     else
@@ -210,31 +261,30 @@ FENMAR_LANES_INLINE void Step(Chain& ch, const LanePlan& plan, int32_t k, LaneSt
     if ((c & kAlgFeedbackSource) != 0)
     {
         ShiftPair(ch.mActive, ch.mFeedback0, ch.mFeedback1,
-                  plan.mGlobalDivisor >= 1 ? Div(y, plan.mGlobalDivisor) : Splat(0));
+                  plan.mGlobalDivisor >= 1 ? Div(y, plan.mGlobalDivisor) : Splat<V>(0));
     }
 
-    // Activity: an operator whose envelope runs keeps a modulator (bit 2) or the voice (2) alive.
-    const I32 check = ((ch.mActivity & 2) == 0) & (Load(&state.mStage[k][first]) != 0);
-    ch.mActivity = carrier ? Select(check, Splat(2), ch.mActivity) : Select(check, ch.mActivity | 4, ch.mActivity);
-
-    ch.mSum = carried + ((c & kAlgAddToSum) != 0 ? y : Splat(0));
+    ch.mSum = carried + ((c & kAlgAddToSum) != 0 ? y : Splat<V>(0));
 }
 
-/** Ends one block's sample; answers the bits (voice numbers) of its voices that fell silent. */
-FENMAR_LANES_INLINE uint32_t Finish(Chain& ch, const LanePlan& plan, LaneState& state, I32& left, I32& right)
+/** Ends one block's sample; answers the bits (slot numbers) of its slots that fell silent. */
+template <class V>
+FENMAR_LANES_INLINE uint32_t Finish(Chain<V>& ch, const LanePlan& plan, LaneState& state, V& left, V& right)
 {
     const int32_t first = ch.mFirst;
     if (plan.mNoFeedback != 0)
-        ShiftPair(ch.mActive, ch.mFeedback0, ch.mFeedback1, Splat(0));
+        ShiftPair(ch.mActive, ch.mFeedback0, ch.mFeedback1, Splat<V>(0));
     Store(&state.mFeedback[0][first], ch.mFeedback0);
     Store(&state.mFeedback[1][first], ch.mFeedback1);
 
-    // Voices whose operators fell silent stop sounding.
-    const I32 silent = ch.mActive & ((ch.mActivity & 2) == 0);
-    const uint32_t fell = static_cast<uint32_t>(_mm256_movemask_ps((__m256)silent)) << first;
+    // A voice sounds on while a carrier's envelope runs or a carrier's filter rings (what the
+    // scalar code's activity marks come to without bypassed operators).
+    const V carrierRuns = (Load<V>(&state.mStageBits[first]) & plan.mCarrierMask) != 0;
+    const V silent = ch.mActive & ~(carrierRuns | ch.mRinging);
+    const uint32_t fell = MaskBits(silent) << first;
 
-    I32 l = Min(Max(ch.mLeft, Splat(-65536)), Splat(65535));
-    I32 r = Min(Max(ch.mRight, Splat(-65536)), Splat(65535));
+    V l = Min(Max(ch.mLeft, Splat<V>(-65536)), Splat<V>(65535));
+    V r = Min(Max(ch.mRight, Splat<V>(-65536)), Splat<V>(65535));
     if (plan.mDacMode == 0)
     {
         l = ReduceResolution(l);
@@ -249,68 +299,134 @@ FENMAR_LANES_INLINE uint32_t Finish(Chain& ch, const LanePlan& plan, LaneState& 
  * B blocks side by side: each operator step runs for every block before the next operator, so
  * the blocks' independent table-lookup chains overlap instead of waiting on one another.
  */
-template <int32_t B>
+template <class V, int32_t B>
 FENMAR_LANES_INLINE uint32_t RenderChains(const LanePlan& plan, LaneState& state, const int32_t* firsts,
-                                          uint32_t sounding, int32_t rendered, int32_t& left, int32_t& right)
+                                          uint32_t sounding, uint32_t clock, int32_t& left, int32_t& right)
 {
-    Chain chains[B];
+    Chain<V> chains[B];
     for (int32_t b = 0; b < B; ++b)
-        Begin(chains[b], state, firsts[b], sounding, rendered);
-    for (int32_t k = kOperatorCount - 1; k >= 0; --k)
+        Begin(chains[b], state, firsts[b], sounding);
+    if constexpr (B == 1)
     {
-        for (int32_t b = 0; b < B; ++b)
-            Step(chains[b], plan, k, state);
+        // Unrolled, so that every operator's offsets into the state are constants (with more
+        // blocks the unrolled code only spills more).
+#pragma GCC unroll 6
+        for (int32_t k = kOperatorCount - 1; k >= 0; --k)
+            Step(chains[0], plan, k, state, clock);
+    }
+    else
+    {
+        for (int32_t k = kOperatorCount - 1; k >= 0; --k)
+        {
+            for (int32_t b = 0; b < B; ++b)
+                Step(chains[b], plan, k, state, clock);
+        }
     }
     // The blocks' mixes add up lane by lane, then across the lanes once (integer sums: the
     // order does not matter).
     uint32_t fell = 0;
-    I32 mixLeft = Splat(0);
-    I32 mixRight = Splat(0);
+    V mixLeft = Splat<V>(0);
+    V mixRight = Splat<V>(0);
     for (int32_t b = 0; b < B; ++b)
         fell |= Finish(chains[b], plan, state, mixLeft, mixRight);
-    left += Sum(mixLeft);
-    right += Sum(mixRight);
+    int32_t sumLeft;
+    int32_t sumRight;
+    SumPair(mixLeft, mixRight, sumLeft, sumRight);
+    left += sumLeft;
+    right += sumRight;
     return fell;
 }
 
-} // namespace
-
-FENMAR_LANES_KERNEL uint32_t VoiceLanes::Render(const LanePlan& plan, LaneState& state, uint32_t sounding,
-                                                int32_t rendered, int32_t& left, int32_t& right) noexcept
+/** The blocks of one width (at most four, one per group of eight slots), side by side. */
+template <class V>
+FENMAR_LANES_INLINE uint32_t RenderBlocks(const LanePlan& plan, LaneState& state, const int32_t* firsts,
+                                          int32_t blocks, uint32_t sounding, uint32_t clock, int32_t& left,
+                                          int32_t& right)
 {
-    // The blocks of eight that hold a sounding voice.
-    int32_t firsts[kMaxBlocks];
-    int32_t blocks = 0;
-    for (int32_t first = 0; first < LaneState::kVoices; first += kWidth)
-    {
-        if (((sounding >> first) & 0xFFu) != 0)
-            firsts[blocks++] = first;
-    }
     switch (blocks)
     {
     case 0:
         return 0;
     case 1:
-        return RenderChains<1>(plan, state, firsts, sounding, rendered, left, right);
+        return RenderChains<V, 1>(plan, state, firsts, sounding, clock, left, right);
     case 2:
-        return RenderChains<2>(plan, state, firsts, sounding, rendered, left, right);
+        return RenderChains<V, 2>(plan, state, firsts, sounding, clock, left, right);
     case 3:
-        return RenderChains<3>(plan, state, firsts, sounding, rendered, left, right);
+        return RenderChains<V, 3>(plan, state, firsts, sounding, clock, left, right);
     default:
-        return RenderChains<4>(plan, state, firsts, sounding, rendered, left, right);
+        return RenderChains<V, 4>(plan, state, firsts, sounding, clock, left, right);
     }
 }
 
-FENMAR_LANES_KERNEL void VoiceLanes::AdvancePhases(LaneState& state, int32_t rendered) noexcept
+/**
+ * The single-lane blocks, compiled apart from the vector ones: inlined beside them, the scalar
+ * code would change how the compiler lays out the vector paths.
+ */
+[[gnu::noinline]] FENMAR_LANES_KERNEL uint32_t RenderSingles(const LanePlan& plan, LaneState& state, uint32_t sounding,
+                                                             uint32_t clock, int32_t& left, int32_t& right)
 {
-    const I32 lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
-    for (int32_t first = 0; first < rendered; first += kWidth)
+    return RenderBlocks<I32x1>(plan, state, state.mSingleBlocks, state.mSingleCount, sounding, clock, left, right);
+}
+
+} // namespace
+
+FENMAR_LANES_KERNEL uint32_t VoiceLanes::Render(const LanePlan& plan, LaneState& state, uint32_t sounding,
+                                                uint32_t clock, int32_t& left, int32_t& right) noexcept
+{
+    // Per group of eight slots: a lone sounding slot renders as a single lane (a voice is one
+    // chain of dependent look-ups, which plain loads finish sooner than gathers), sounding slots
+    // in both halves eight lanes wide, in one half only that half four lanes wide. The blocks
+    // change only when a voice starts or stops.
+    if (sounding != state.mBlockSounding)
     {
-        const U32 on = (U32)((lane + first) < rendered);
+        state.mBlockSounding = sounding;
+        state.mWideCount = 0;
+        state.mNarrowCount = 0;
+        state.mSingleCount = 0;
+        for (int32_t first = 0; first < LaneState::kSlots; first += kWidth)
+        {
+            const uint32_t group = (sounding >> first) & 0xFFu;
+            if (group == 0)
+                continue;
+            if (__builtin_popcount(group) <= kMaxSingleLanes)
+            {
+                for (uint32_t bits = group; bits != 0; bits &= bits - 1)
+                    state.mSingleBlocks[state.mSingleCount++] = first + __builtin_ctz(bits);
+            }
+            else if ((group & 0xFu) != 0 && (group >> kNarrowWidth) != 0)
+            {
+                state.mWideBlocks[state.mWideCount++] = first;
+            }
+            else
+            {
+                state.mNarrowBlocks[state.mNarrowCount++] = (group & 0xFu) != 0 ? first : first + kNarrowWidth;
+            }
+        }
+    }
+    uint32_t fell = RenderBlocks<I32>(plan, state, state.mWideBlocks, state.mWideCount, sounding, clock, left, right);
+    fell |= RenderBlocks<I32x4>(plan, state, state.mNarrowBlocks, state.mNarrowCount, sounding, clock, left, right);
+    if (state.mSingleCount != 0)
+        fell |= RenderSingles(plan, state, sounding, clock, left, right);
+    return fell;
+}
+
+FENMAR_LANES_KERNEL void VoiceLanes::PrepareLevels(const LanePlan& plan, LaneState& state, uint32_t groups) noexcept
+{
+    // As the attenuations at the top of OperatorBank::RenderOperators: t for the raw output
+    // (with the modulator offset, limited to 0..4095) and t' for a carrier, scaled to the wave's
+    // 1/1024-octave steps.
+    for (; groups != 0; groups &= groups - 1)
+    {
+        const int32_t first = __builtin_ctz(groups) * LaneState::kLevelGroup;
         for (int32_t k = 0; k < kOperatorCount; ++k)
         {
-            const U32 increment = (U32)Load(&state.mIncrement[k][first]) & on;
-            Store(&state.mPhase[k][first], LoadUnsigned(&state.mPhase[k][first]) + increment);
+            const LaneOperator& op = plan.mOperators[k];
+            const I32 base = Load(&state.mEnvelope[k][first]) + op.mLevelAttenuation;
+            const I32 t = Min(Max(DivPow2(base + plan.mModLevelOffset, 14) + op.mAm, Splat(0)), Splat(4095));
+            const I32 level = Max(DivPow2(base, 14) + op.mAm, Splat(0));
+            Store(&state.mModulatorZ[k][first], t << 2);
+            Store(&state.mCarrierZ[k][first], (level + plan.mCarrierAttenuation) << 2);
+            Store(&state.mCarrierOn[k][first], level < kCarrierSilentFrom);
         }
     }
 }

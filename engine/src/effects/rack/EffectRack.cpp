@@ -149,8 +149,19 @@ void EffectRack::ProcessBlock(float* left, float* right, int frames, const FxCon
         }
     }
 
-    if (!mMasterVolume.IsMoving() && mMasterVolume.GetCurrent() == 1.0)
-        return; // unity: nothing to do
+    if (!mMasterVolume.IsMoving())
+    {
+        if (mMasterVolume.GetCurrent() == 1.0)
+            return; // unity: nothing to do
+        // At rest the smoother would hand out its current value every step: one factor for all.
+        const float volume = float(mMasterVolume.GetCurrent());
+        for (int k = 0; k < frames; ++k)
+        {
+            left[k] *= volume;
+            right[k] *= volume;
+        }
+        return;
+    }
     for (int k = 0; k < frames; ++k)
     {
         const float volume = float(mMasterVolume.Step());
