@@ -210,6 +210,8 @@ public:
     const PitchEnvelopes& EngineEnvelope(int32_t e) const noexcept { return mEngineWide[Clamp(e)]; }
     /** Whether engine-wide envelope e is stepped per sample (it did not rest yet since it was last woken). */
     bool IsEngineEnvelopeAwake(int32_t e) const noexcept { return (mEngineAwake >> Clamp(e) & 1u) != 0; }
+    /** Whether any engine-wide envelope is still stepped per sample. */
+    bool AnyEngineEnvelopeAwake() const noexcept { return mEngineAwake != 0; }
 
     /**
      * Reference stepping: the pitch and engine-wide envelopes are stepped every time, resting or

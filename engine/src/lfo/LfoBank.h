@@ -91,6 +91,8 @@ public:
         return StepAmStages();
     }
     int32_t AmAttenuation() const noexcept { return mAmAttenuation; }
+    /** Whether a sample without a control tick would change nothing: no synced LFO, smoothing settled. */
+    bool QuietBetweenTicks() const noexcept { return (mLfos[0].mSync | mLfos[1].mSync) == 0 && mAmSettled; }
     /** Whether the amplitude smoothing has settled on its target (its steps change nothing). */
     bool AmSmoothingSettled() const noexcept { return mAmSettled; }
 

@@ -129,12 +129,22 @@ void fenmarProcessor::RenderBlock(ProcessData& data) noexcept
             // read at the next block), and an arpeggiator that is off does nothing: the clock
             // runs ahead for the whole segment.
             mSequencer.AdvanceWithoutGates(end - s);
-            for (; s < end; ++s)
+            while (s < end)
             {
+                // Once no smoother moves, stretches where nothing sounds or moves are written
+                // whole; the synth hands back each control tick and anything else that may move.
+                const int32_t silent = smoothing ? 0 : mSynth.RenderSilence(out, end - s);
+                if (silent > 0)
+                {
+                    s += silent;
+                    out += 2 * silent;
+                    continue;
+                }
                 mSynth.RenderSample(out);
                 out += 2;
                 if (smoothing)
                     smoothing = StepSmoothers();
+                ++s;
             }
         }
     }

@@ -25,10 +25,16 @@
  * separate IEEE multiplies and adds, which round lane by lane exactly as the scalar code's do.
  */
 
-/** Marks a function compiled for AVX2 (call it only when Lanes::Available()). */
-#define FENMAR_LANES_KERNEL __attribute__((target("avx2")))
+/**
+ * Marks a function compiled for AVX2 (call it only when Lanes::Available()). BMI and BMI2 come
+ * with every AVX2 processor in practice (Available() checks them all the same): the single lane
+ * shifts by a count in any register in one instruction (sarx), where the classic shift takes its
+ * count in cl and costs several micro-operations. Both are integer instructions: they change no
+ * result.
+ */
+#define FENMAR_LANES_KERNEL __attribute__((target("avx2,bmi,bmi2")))
 /** Marks a lane helper: inlined into the kernel that calls it. */
-#define FENMAR_LANES_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define FENMAR_LANES_INLINE __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline
 
 namespace Ostrand::FenmarSynth::Lanes
 {
@@ -87,7 +93,8 @@ struct Traits<I32x1>
 inline bool Available() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
+           __builtin_cpu_supports("bmi2") != 0;
 }
 
 template <class V>
@@ -217,6 +224,23 @@ FENMAR_LANES_INLINE I32x1 ShiftRight(I32x1 v, I32x1 n)
     return I32x1 { v[0] >> (static_cast<uint32_t>(n[0]) > 31u ? 31 : n[0]) };
 }
 
+/** Per-lane arithmetic right shift for counts known to be 0..31 (the single lane skips the limit). */
+template <class V>
+FENMAR_LANES_INLINE V ShiftRightSmall(V v, V n)
+{
+    if constexpr (Traits<V>::kLanes == 1)
+    {
+        // The promise lets the compiler shift straight by the register (a masked count would go
+        // through a byte in memory on the chain of dependent look-ups).
+        const int32_t count = n[0];
+        if (static_cast<uint32_t>(count) > 31u)
+            __builtin_unreachable();
+        return I32x1 { v[0] >> count };
+    }
+    else
+        return ShiftRight(v, n);
+}
+
 /** Per-lane left shift; counts above 31 give 0. */
 FENMAR_LANES_INLINE I32 ShiftLeft(I32 v, I32 n)
 {
@@ -241,23 +265,40 @@ FENMAR_LANES_INLINE V DivPow2(V x, int32_t n)
 }
 
 /**
- * x / d truncated toward zero, as C division, for a divisor d >= 1. Through double: the quotient
- * of two 32-bit integers is never close enough to the next integer for the rounding of the
- * division to cross it, so truncating the double quotient is exact.
+ * The multiplier of DivBy for a divisor d >= 1: 1/d rounded, then moved one step up, so that it is
+ * never below the true 1/d and exceeds it by at most two units in the last place.
  */
-FENMAR_LANES_INLINE I32 Div(I32 x, int32_t d)
+inline double DivisorReciprocal(int32_t d) noexcept
 {
-    const F64 q = __builtin_convertvector(x, F64) / static_cast<double>(d);
-    return __builtin_convertvector(q, I32);
+    const double r = 1.0 / static_cast<double>(d);
+    uint64_t bits;
+    std::memcpy(&bits, &r, sizeof(bits));
+    ++bits; // positive and finite: the next double up
+    double up;
+    std::memcpy(&up, &bits, sizeof(up));
+    return up;
 }
 
-FENMAR_LANES_INLINE I32x4 Div(I32x4 x, int32_t d)
+/**
+ * x / d truncated toward zero, as C division, for a divisor d >= 1 with reciprocal =
+ * DivisorReciprocal(d): a multiply instead of a division, which on the feedback paths sits on the
+ * chain from one sample to the next. Exact: |x| * reciprocal is |x| / d plus less than
+ * |x| / d * 2^-50 (with the multiply's rounding), which is never at or above 1 / d for a 32-bit x,
+ * so it neither reaches the next integer nor (reciprocal being above 1/d, rounding monotonic) falls
+ * below an exact quotient. The product's sign is x's, so the truncation is toward zero as in C.
+ */
+FENMAR_LANES_INLINE I32 DivBy(I32 x, int32_t, double reciprocal)
 {
-    const F64x4 q = __builtin_convertvector(x, F64x4) / static_cast<double>(d);
-    return __builtin_convertvector(q, I32x4);
+    return __builtin_convertvector(__builtin_convertvector(x, F64) * reciprocal, I32);
 }
 
-FENMAR_LANES_INLINE I32x1 Div(I32x1 x, int32_t d)
+FENMAR_LANES_INLINE I32x4 DivBy(I32x4 x, int32_t, double reciprocal)
+{
+    return __builtin_convertvector(__builtin_convertvector(x, F64x4) * reciprocal, I32x4);
+}
+
+/** One lane: the integer division (no slower than the conversions there). */
+FENMAR_LANES_INLINE I32x1 DivBy(I32x1 x, int32_t d, double)
 {
     return I32x1 { x[0] / d };
 }

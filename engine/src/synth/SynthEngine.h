@@ -73,6 +73,17 @@ public:
 
     /** One internal sample: out[0] left, out[1] right (a full-scale centred carrier peaks near 0.28). */
     void RenderSample(float out[2]) noexcept;
+    /**
+     * Up to count internal samples (out: count interleaved pairs) while nothing can sound or move:
+     * writes zeros and leaves exactly the state as many RenderSample calls would (tick counter,
+     * lane clock or phases). Stops before the next control tick or when anything could move;
+     * returns the samples written, 0 when the next one needs RenderSample.
+     */
+    int32_t RenderSilence(float* out, int32_t count) noexcept
+    {
+        // While anything plays this is asked every sample: one test answers it.
+        return mActiveVoices != 0 ? 0 : RenderSilentRun(out, count);
+    }
 
     // --- Notes -----------------------------------------------------------------------------------
 
@@ -220,8 +231,25 @@ public:
 private:
     // Rendering (SynthEngineRender.cpp)
     void ControlTick(float tempoFactor) noexcept;
-    /** Sets the voice's pitches; a voice whose pitch moved gets its phase increments recomputed. */
-    void UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t offset) noexcept;
+    /**
+     * Sets the voice's pitches; a voice whose pitch moved gets its phase increments recomputed.
+     * Returns whether they moved.
+     */
+    bool UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t offset) noexcept;
+    /** The engine-wide settings a control tick's voice pitch update reads (besides the voice). */
+    struct PitchInputs
+    {
+        int32_t mMasterTuning = 0;
+        uint32_t mPitchEnvAmountBits = 0; ///< compared bit for bit
+        int32_t mPitchEnvMode = 0;
+        int32_t mPitchEnvBipolar = 0;
+        int32_t mPortaRate = 0;
+        int32_t mGlissando = 0;
+        int32_t mKeyTranspose = 0;
+        int32_t mLastNote = 0;
+        bool operator==(const PitchInputs&) const noexcept = default;
+    };
+    PitchInputs CurrentPitchInputs() const noexcept;
     /**
      * Step 6: the operator envelopes of every voice with activity except those resting in their
      * sustain (lanes: and their outputs for the kernel).
@@ -229,6 +257,10 @@ private:
     void AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept;
     /** Whether resting operator envelopes may skip their step (all classic, no reference rendering). */
     bool EnvelopesMayRest() const noexcept;
+    /** RenderSilence's work once no voice is active. */
+    int32_t RenderSilentRun(float* out, int32_t count) noexcept;
+    /** Whether RenderSilence may stand in for RenderSample: no voice, envelope, LFO or setting would move. */
+    bool SilenceHolds() const noexcept;
     /** Step 8 with OperatorBank's scalar code, voice by voice; phases step by the cached increments. */
     void MixScalar(int32_t& left, int32_t& right) noexcept;
 
@@ -353,6 +385,16 @@ private:
     uint32_t mIncrementsDirty = ~0u;
     /** OperatorBank::PitchGeneration as of the last increment refresh. */
     uint32_t mSeenPitchGeneration = 0;
+    /**
+     * Voices whose last control-tick pitch update changed nothing (retuning, glide, glissando and
+     * pitches stayed): with the same inputs the update would again change nothing, so it is
+     * skipped while mPitchInputs and the voice's pitch-envelope value hold. Cleared by every note,
+     * layout and reset call (SyncVoiceState) and whenever an engine-wide input moved.
+     */
+    uint32_t mPitchSettled = 0;
+    PitchInputs mPitchInputs {};
+    /** The pitch-envelope value each settled voice's last update read. */
+    std::array<int32_t, kVoiceCount> mSettledEnvelope {};
     /** Voices whose classic envelopes were found resting (holding, level settled) and not stepped since. */
     uint32_t mRestingVoices = 0;
 

@@ -136,8 +136,10 @@ void SynthEngine::FollowFilterChanges() noexcept
 void SynthEngine::SyncVoiceState() noexcept
 {
     // Resting voices skip the envelope step and the copy of their envelope outputs into the lane
-    // state; after a switch of path or any outside change they are checked afresh.
+    // state; after a switch of path or any outside change they are checked afresh. So are the
+    // voices whose pitch update was found to change nothing.
     mRestingVoices = 0;
+    mPitchSettled = 0;
     // Note and layout calls move pitches: the increments follow at the next sample.
     mIncrementsDirty = ~0u;
     if (!mLaneStateLoaded)

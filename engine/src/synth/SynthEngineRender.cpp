@@ -6,6 +6,9 @@
 #include "synth/Portamento.h"
 #include "synth/Unison.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace Ostrand::FenmarSynth
 {
 
@@ -125,6 +128,50 @@ void SynthEngine::RenderSample(float out[2]) noexcept
     out[1] = static_cast<float>(right) * OutputResolution::kScale;
 }
 
+bool SynthEngine::SilenceHolds() const noexcept
+{
+    // Each term is one of RenderSample's steps that would do work or change state beyond the
+    // tick counter and the phases: the LFOs, a per-sample pitch envelope kind, awake engine-wide
+    // envelopes, pending increments or plan, a change of path, any voice with activity.
+    if (mReferenceRendering || RenderedActiveVoices() != 0 || mIncrementsDirty != 0 || !mLfos.QuietBetweenTicks() ||
+        mEnvelopes.GetEnvType(kPitchEnvelope) != kEnvClassic || mEnvelopes.AnyEngineEnvelopeAwake())
+        return false;
+    if (mOperators.PitchGeneration() != mSeenPitchGeneration || mOperators.PlanGeneration() != mSeenPlanGeneration ||
+        mLaneChoiceStale || mLanesChosen != mRenderingLanes)
+        return false;
+    return !mRenderingLanes || (mLaneStateLoaded && mSoundingSlots == 0);
+}
+
+int32_t SynthEngine::RenderSilentRun(float* out, int32_t count) noexcept
+{
+    // The next sample is a control tick when the counter wraps on it: that one takes RenderSample.
+    const uint32_t counter = mTickCounter;
+    if (count <= 0 || counter < kTickIncrement || !SilenceHolds())
+        return 0;
+    const uint64_t untilTick = ((uint64_t(1) << 32) - counter + kTickIncrement - 1) / kTickIncrement;
+    const int32_t n = untilTick < static_cast<uint64_t>(count) ? static_cast<int32_t>(untilTick) : count;
+
+    mTickCounter = counter + kTickIncrement * static_cast<uint32_t>(n);
+    // A settled smoothing hands on the attenuation of its last step.
+    mOperators.SetAmAttenuation(mLfos.AmAttenuation());
+    if (mRenderingLanes)
+    {
+        mLaneClock += static_cast<uint32_t>(n);
+    }
+    else
+    {
+        // MixScalar's phase step n times over (the increments stay, the sums wrap alike).
+        const int32_t rendered = RenderedVoiceCount();
+        for (int32_t v = 0; v < rendered; ++v)
+        {
+            for (VoiceOperator& op : mVoices[v].mOperators.mOperators)
+                op.mPhase += static_cast<uint32_t>(op.mIncrement) * static_cast<uint32_t>(n);
+        }
+    }
+    std::fill(out, out + 2 * n, 0.0f);
+    return n;
+}
+
 void SynthEngine::AdvanceVoiceEnvelopes(float tempoFactor, bool lanes) noexcept
 {
     const uint32_t active = RenderedActiveVoices();
@@ -242,6 +289,15 @@ void SynthEngine::ControlTick(float tempoFactor) noexcept
     const bool monophonic = IsMonophonic();
     const int32_t monoRetuning = monophonic ? RetuningOfKey(VoicePitch::KeyNumber(mLastNote, mKeyTranspose)) : 0;
 
+    // A voice's update is a function of its record, its pitch-envelope value and these inputs;
+    // the tuning service may retune any key at any time, so with a master nothing is skipped.
+    const PitchInputs inputs = CurrentPitchInputs();
+    if (!(inputs == mPitchInputs) || mReferenceRendering || mTuning.HasMaster())
+    {
+        mPitchInputs = inputs;
+        mPitchSettled = 0;
+    }
+
     // Half of the voices per tick.
     const int32_t rendered = RenderedVoiceCount();
     const int32_t half = (rendered + 1) / 2;
@@ -250,6 +306,13 @@ void SynthEngine::ControlTick(float tempoFactor) noexcept
     for (int32_t v = from; v < to; ++v)
     {
         SynthVoice& voice = mVoices[v];
+        const uint32_t bit = 1u << v;
+        const int32_t envelope = mEnvelopes.PitchEnvelopeValue(voice.mEnvelopes);
+        if ((mPitchSettled & bit) != 0 && envelope == mSettledEnvelope[v])
+            continue;
+        const int32_t retuning = voice.mRetuning;
+        const int32_t current = voice.mPortaCurrent;
+        const int32_t glissando = voice.mGlissando;
         if (monophonic)
         {
             voice.mRetuning = monoRetuning;
@@ -271,7 +334,16 @@ void SynthEngine::ControlTick(float tempoFactor) noexcept
             voice.mGlissando = Portamento::FollowGlissando(voice.mGlissando, voice.mPortaCurrent);
             source = voice.mGlissando;
         }
-        UpdateVoicePitch(voice, source, voice.mRetuning);
+        const bool moved = UpdateVoicePitch(voice, source, voice.mRetuning);
+        if (!moved && retuning == voice.mRetuning && current == voice.mPortaCurrent && glissando == voice.mGlissando)
+        {
+            mPitchSettled |= bit;
+            mSettledEnvelope[v] = envelope;
+        }
+        else
+        {
+            mPitchSettled &= ~bit;
+        }
     }
 
     // The classic pitch envelope and the classic engine-wide envelopes run every second tick.
@@ -297,7 +369,14 @@ void SynthEngine::ControlTick(float tempoFactor) noexcept
     }
 }
 
-void SynthEngine::UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t offset) noexcept
+SynthEngine::PitchInputs SynthEngine::CurrentPitchInputs() const noexcept
+{
+    const EnvSettings& settings = mEnvelopes.Settings(kPitchEnvelope);
+    return PitchInputs { mMasterTuning, std::bit_cast<uint32_t>(mPitchEnvAmount), settings.mMode, settings.mMsegBipolar,
+                         mPortaRate,    mGlissando,     mKeyTranspose,  mLastNote };
+}
+
+bool SynthEngine::UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t offset) noexcept
 {
     const EnvSettings& settings = mEnvelopes.Settings(kPitchEnvelope);
     const bool unipolarMseg = settings.mMode == kEnvMseg && settings.mMsegBipolar == 0;
@@ -310,7 +389,9 @@ void SynthEngine::UpdateVoicePitch(SynthVoice& voice, int32_t source, int32_t of
         voice.mPitchWithEnvelope = with;
         voice.mPitchWithoutEnvelope = without;
         mIncrementsDirty |= 1u << (&voice - mVoices.data());
+        return true;
     }
+    return false;
 }
 
 } // namespace Ostrand::FenmarSynth

@@ -30,6 +30,16 @@ FENMAR_LANES_INLINE V Magnitude(const LanePlan& plan, V z)
     return ShiftRight(Gather32(plan.mMantissas, ~z & Load<V>(plan.mMantissaIndexMask.data())), z >> 10);
 }
 
+/**
+ * Magnitude for a modulator's z: the wave's attenuation (at most 0x3FFF) plus 4 * a level limited
+ * to 0..4095 is at most 32763, so the octave is at most 31 and needs no limit.
+ */
+template <class V>
+FENMAR_LANES_INLINE V ModulatorMagnitude(const LanePlan& plan, V z)
+{
+    return ShiftRightSmall(Gather32(plan.mMantissas, ~z & Load<V>(plan.mMantissaIndexMask.data())), z >> 10);
+}
+
 /** x / 2^n truncated toward zero, as C division (the sign's carry without a mask constant). */
 template <class V>
 FENMAR_LANES_INLINE V DivideByPowerOfTwo(V x, int32_t n)
@@ -143,6 +153,24 @@ FENMAR_LANES_INLINE void ShiftPair(V active, V& first, V& second, V value)
     first = Select(active, value, first);
 }
 
+/**
+ * The reciprocal of divisor d >= 1 for DivBy, kept in the state for entry `at` (an operator's
+ * self-feedback, or kOperatorCount for the algorithm's): divisors change seldom, so the division
+ * that makes it runs only when one did. A single lane divides as integers and needs none.
+ */
+template <class V>
+FENMAR_LANES_INLINE double Reciprocal(LaneState& state, int32_t at, int32_t d)
+{
+    if constexpr (Traits<V>::kLanes == 1)
+        return 0.0;
+    if (state.mReciprocalOf[at] != d)
+    {
+        state.mReciprocalOf[at] = d;
+        state.mReciprocal[at] = DivisorReciprocal(d);
+    }
+    return state.mReciprocal[at];
+}
+
 static_assert(VoiceLanes::kMaxBlocks * kWidth == LaneState::kSlots);
 static_assert(LaneState::kLevelGroup == kWidth);
 
@@ -166,7 +194,12 @@ template <class V>
 FENMAR_LANES_INLINE void Begin(Chain<V>& ch, const LaneState& state, int32_t first, uint32_t sounding)
 {
     ch.mFirst = first;
-    ch.mActive = MaskFromBits<V>(sounding >> first);
+    // A single lane is only ever made of a sounding slot: its mask is known, and the selects and
+    // masks that use it fold away.
+    if constexpr (Traits<V>::kLanes == 1)
+        ch.mActive = Splat<V>(-1);
+    else
+        ch.mActive = MaskFromBits<V>(sounding >> first);
     ch.mPanOffset = Load<V>(&state.mPanOffset[first]);
     ch.mSum = Splat<V>(0);
     ch.mPrevious = Splat<V>(0);
@@ -215,14 +248,15 @@ FENMAR_LANES_INLINE void Step(Chain<V>& ch, const LanePlan& plan, int32_t k, Lan
     // only its own level below. Signed(m): a negative sample is -(m + 1), the one's complement m ^ -1.
     V raw = Splat<V>(0);
     if (!carrier || op.mSelfDivisor != 0)
-        raw = Magnitude(plan, attenuation + Load<V>(&state.mModulatorZ[k][first])) ^ negative;
+        raw = ModulatorMagnitude(plan, attenuation + Load<V>(&state.mModulatorZ[k][first])) ^ negative;
 
     if (!op.mSelfFeedbackIdle)
     {
         // Read again rather than kept from above: the pair stays in memory across the operator.
         V self0 = Load<V>(&state.mSelfFeedback[k][0][first]);
         V self1 = Load<V>(&state.mSelfFeedback[k][1][first]);
-        ShiftPair(ch.mActive, self0, self1, op.mSelfDivisor >= 1 ? Div(raw, op.mSelfDivisor) : Splat<V>(0));
+        const int32_t d = op.mSelfDivisor;
+        ShiftPair(ch.mActive, self0, self1, d >= 1 ? DivBy(raw, d, Reciprocal<V>(state, k, d)) : Splat<V>(0));
         Store(&state.mSelfFeedback[k][0][first], self0);
         Store(&state.mSelfFeedback[k][1][first], self1);
     }
@@ -260,8 +294,9 @@ FENMAR_LANES_INLINE void Step(Chain<V>& ch, const LanePlan& plan, int32_t k, Lan
 
     if ((c & kAlgFeedbackSource) != 0)
     {
+        const int32_t d = plan.mGlobalDivisor;
         ShiftPair(ch.mActive, ch.mFeedback0, ch.mFeedback1,
-                  plan.mGlobalDivisor >= 1 ? Div(y, plan.mGlobalDivisor) : Splat<V>(0));
+                  d >= 1 ? DivBy(y, d, Reciprocal<V>(state, kOperatorCount, d)) : Splat<V>(0));
     }
 
     ch.mSum = carried + ((c & kAlgAddToSum) != 0 ? y : Splat<V>(0));

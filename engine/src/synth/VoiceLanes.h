@@ -121,6 +121,12 @@ struct LaneState
     int32_t mPanOffset[kSlots] {};
     /** Operator k's self-feedback pairs are 0 in every slot. */
     bool mSelfFeedbackZero[kOperatorCount] {};
+    /**
+     * The kernel's reciprocals of the feedback divisors (Lanes::DivisorReciprocal), the six
+     * operators' then the algorithm's, and the divisors they were made for (0: none yet).
+     */
+    int32_t mReciprocalOf[kOperatorCount + 1] {};
+    double mReciprocal[kOperatorCount + 1] {};
     /** The blocks Render made of mBlockSounding: eight-lane, four-lane and single-lane blocks by first slot. */
     uint32_t mBlockSounding = 0;
     int32_t mWideBlocks[4] {};
