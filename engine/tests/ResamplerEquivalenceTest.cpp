@@ -274,6 +274,10 @@ std::vector<Scenario> SilenceScenarios()
           [](long n, int ch) { return ch == 1 && n < 1300 ? Tone(n, ch) : 0.0f; }, 100, -1, -1, -1, 40 },
         { "blocks of 100 frames with silence in between",
           [](long n, int ch) { return n % 3000 < 1400 ? Noise(n, ch) : 0.0f; }, 80, -1, -1, -1, -1, 100 },
+        { "blocks of 7 frames: silence, one sample, silence again",
+          [](long n, int) { return n == 600 ? 0.25f : 0.0f; }, 300, -1, -1, -1, -1, 7 },
+        { "nothing but silence in blocks of 100 frames (the input runs short every block)",
+          [](long, int) { return 0.0f; }, 60, -1, 10, 20, -1, 100 },
     };
 }
 

@@ -410,6 +410,34 @@ int OutputResampler::RunPlanar(float* output, int outputFrames, int64_t last) no
     return produced;
 }
 
+int OutputResampler::RunSilent(float* output, int outputFrames, int64_t last, int channels) noexcept
+{
+    // Nothing buffered sounds, so every frame the filter would produce is +0: only the read
+    // position has to move, by the same sums in the same order as frame by frame. The position
+    // never falls (the ratio is positive), so when the last of four frames is still readable,
+    // so are the three before it.
+    const double ratio = mRatio;
+    double position = mPosition;
+    int produced = 0;
+    for (; produced + 4 <= outputFrames; produced += 4)
+    {
+        const double p3 = ((position + ratio) + ratio) + ratio;
+        if (static_cast<int64_t>(p3) >= last)
+            break;
+        position = p3 + ratio;
+    }
+    for (; produced < outputFrames; ++produced)
+    {
+        if (static_cast<int64_t>(position) >= last)
+            break;
+        position += ratio;
+    }
+    mPosition = position;
+    if (produced > 0)
+        std::memset(output, 0, size_t(produced) * size_t(channels) * sizeof(float));
+    return produced;
+}
+
 void OutputResampler::TrackDelivered(const float* frames, int first, int count, int channels) noexcept
 {
     // One pass that any compiler vectorises answers the common questions: all silent, or not.
@@ -486,7 +514,9 @@ int OutputResampler::ResamplerProcess(float* output, int delivered, int outputFr
         Mirror(buffer, available);
     else
         mMirrored = 0;
-    if (planar)
+    if (mFir && mSoundLast < mSoundFirst)
+        produced = RunSilent(output, outputFrames, last, channels);
+    else if (planar)
         produced = RunPlanar(output, outputFrames, last);
     while (produced < outputFrames)
     {

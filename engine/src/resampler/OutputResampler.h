@@ -117,6 +117,7 @@ private:
     void Interpolate(const float* input, float* output, int channels) const noexcept;
     void Mirror(const float* buffer, int64_t available) noexcept;
     int RunPlanar(float* output, int outputFrames, int64_t last) noexcept;
+    int RunSilent(float* output, int outputFrames, int64_t last, int channels) noexcept;
     void TrackDelivered(const float* frames, int first, int count, int channels) noexcept;
     void ForgetSilence() noexcept;
 

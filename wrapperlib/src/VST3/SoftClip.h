@@ -32,7 +32,10 @@ struct SoftClip
     /** One sample. */
     static float Sample(float x) noexcept;
 
-    /** A buffer in place: four samples at a time, the remainder one by one. Null or empty does nothing. */
+    /**
+     * A buffer in place: groups of sixteen with no sample above the knee are left as they are, the
+     * others bent four at a time, the remainder one by one. Null or empty does nothing.
+     */
     static void Buffer(float* samples, size_t count) noexcept;
 
     /** The same buffer one sample at a time (the reference the block form must match). */

@@ -81,5 +81,36 @@ TEST(SoftClipTest, FourWidePathMatchesScalarBitForBitForEveryLength)
     SoftClip::Buffer(nullptr, 4); // nothing happens
 }
 
+TEST(SoftClipTest, QuietGroupsAreSkippedOnlyWhenNoSampleIsAboveTheKnee)
+{
+    // A quiet block with one sample changed at every position of lengths around the groups of
+    // sixteen: the block form must match the scalar one bit for bit, whether the odd sample sits
+    // exactly at the knee (unchanged), one step above it (bent) or is NaN (unchanged).
+    const float odd[] = { SoftClip::kKnee,
+                          -SoftClip::kKnee,
+                          std::nextafter(SoftClip::kKnee, 10.0f),
+                          -std::nextafter(SoftClip::kKnee, 10.0f),
+                          9.0f,
+                          std::numeric_limits<float>::quiet_NaN() };
+    for (size_t length : { size_t(15), size_t(16), size_t(17), size_t(31), size_t(32), size_t(35), size_t(256) })
+    {
+        for (float value : odd)
+        {
+            for (size_t at = 0; at < length; ++at)
+            {
+                std::vector<float> a(length);
+                for (size_t i = 0; i < length; ++i)
+                    a[i] = (i % 3 == 0 ? -0.7f : 0.4f) * (1.0f + 0.01f * static_cast<float>(i));
+                a[at] = value;
+                std::vector<float> b = a;
+                SoftClip::Buffer(a.data(), a.size());
+                SoftClip::BufferScalar(b.data(), b.size());
+                ASSERT_EQ(0, std::memcmp(a.data(), b.data(), length * sizeof(float)))
+                    << "length " << length << " value " << value << " at " << at;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace Halvorn::WrapperLib

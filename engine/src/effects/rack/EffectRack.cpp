@@ -128,7 +128,11 @@ void EffectRack::ProcessBlock(float* left, float* right, int frames, const FxCon
     if (mRouting == 0)
     {
         for (EffectSlot& slot : mSlots)
-            slot.Run(left, right, frames, scratchL, scratchR, context);
+        {
+            // An empty slot passes the signal as it is: not even the call is needed.
+            if (slot.GetType() != FxType::kNone)
+                slot.Run(left, right, frames, scratchL, scratchR, context);
+        }
     }
     else
     {
@@ -154,12 +158,13 @@ void EffectRack::ProcessBlock(float* left, float* right, int frames, const FxCon
         if (mMasterVolume.GetCurrent() == 1.0)
             return; // unity: nothing to do
         // At rest the smoother would hand out its current value every step: one factor for all.
+        // One channel per loop: the compiler cannot rule out that the two overlap, and would
+        // otherwise scale them a sample at a time.
         const float volume = float(mMasterVolume.GetCurrent());
         for (int k = 0; k < frames; ++k)
-        {
             left[k] *= volume;
+        for (int k = 0; k < frames; ++k)
             right[k] *= volume;
-        }
         return;
     }
     for (int k = 0; k < frames; ++k)
