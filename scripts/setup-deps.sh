@@ -13,6 +13,7 @@ PACKAGES=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libasound2-dev libcurl4-openssl-dev libgl-dev
     xvfb xauth zip unzip python3
+    fonts-dejavu-core  # a font for JUCE to lay text out with: the GUI tests probe painted text
     locales-all  # de_DE.UTF-8 and fr_FR.UTF-8 without locale-gen: the tests run hosts in them
     libpng-dev libjpeg-dev
     clang libclang-rt-14-dev

@@ -12,7 +12,7 @@ namespace Halvorn::Testing
  * the message thread) and runs its dispatch loop until the object is destroyed, which stops the
  * loop, joins the thread and deletes the message manager.
  *
- * No nested loop is needed (modal loops stay disabled): tests run code on the message thread with
+ * No nested loop is needed (nor wanted in these tests): tests run code on the message thread with
  * Run, and Flush waits until everything posted before it has been handled, because messages are
  * handled in the order they were posted.
  */

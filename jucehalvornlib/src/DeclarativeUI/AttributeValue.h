@@ -9,6 +9,11 @@
 #include <type_traits>
 #include <variant>
 
+namespace juce
+{
+class Colour;
+}
+
 namespace Halvorn::JuceHalvornLib::DeclarativeUI
 {
 
@@ -59,6 +64,8 @@ public:
     /** A reference to a text owned elsewhere; a null pointer reads as the empty text. */
     AttributeValue(const std::string* text) : mValue(std::in_place_index<kTextReferenceTag>, text) {}
     AttributeValue(ArgbColour colour) : mValue(std::in_place_index<kColourTag>, colour) {}
+    /** The toolkit's colour, as its ARGB word (tag 6). Defined with the toolkit bridge (JuceColour.h). */
+    AttributeValue(const juce::Colour& colour);
 
     /** Other integer widths: signed ones become tag 1, unsigned ones tag 2. */
     template <typename T>
@@ -100,6 +107,8 @@ public:
     operator const std::string&() const;
     operator std::string_view() const;
     operator ArgbColour() const;
+    /** The colour conversion, as the toolkit's colour. Needs JuceColour.h where it is used. */
+    operator juce::Colour() const;
 
     /**
      * Same type (tags 4 and 5 alike), then the same value: texts byte for byte, colours by their
