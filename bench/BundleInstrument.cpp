@@ -59,32 +59,37 @@ void BlockEvents::SetNoteOn(int16 pitch)
 
 bool BlockEvents::AddNoteOn(int16 pitch, int32 offset)
 {
-    if (mCount >= kCapacity)
+    Event* event = Append(Event::kNoteOnEvent, offset);
+    if (event == nullptr)
         return false;
-    Event& event = mEvents[static_cast<size_t>(mCount++)];
-    event = {};
-    event.type = Event::kNoteOnEvent;
-    event.sampleOffset = offset;
-    event.noteOn.channel = 0;
-    event.noteOn.pitch = pitch;
-    event.noteOn.velocity = 0.8f;
-    event.noteOn.noteId = -1;
+    event->noteOn.channel = 0;
+    event->noteOn.pitch = pitch;
+    event->noteOn.velocity = 0.8f;
+    event->noteOn.noteId = -1;
     return true;
 }
 
 bool BlockEvents::AddNoteOff(int16 pitch, int32 offset)
 {
-    if (mCount >= kCapacity)
+    Event* event = Append(Event::kNoteOffEvent, offset);
+    if (event == nullptr)
         return false;
+    event->noteOff.channel = 0;
+    event->noteOff.pitch = pitch;
+    event->noteOff.velocity = 0.0f;
+    event->noteOff.noteId = -1;
+    return true;
+}
+
+Event* BlockEvents::Append(uint16 type, int32 offset)
+{
+    if (mCount >= kCapacity)
+        return nullptr;
     Event& event = mEvents[static_cast<size_t>(mCount++)];
     event = {};
-    event.type = Event::kNoteOffEvent;
+    event.type = type;
     event.sampleOffset = offset;
-    event.noteOff.channel = 0;
-    event.noteOff.pitch = pitch;
-    event.noteOff.velocity = 0.0f;
-    event.noteOff.noteId = -1;
-    return true;
+    return &event;
 }
 
 // ---- BlockParamChanges ----

@@ -48,6 +48,9 @@ public:
     static constexpr Steinberg::int32 kCapacity = 128;
 
 private:
+    /** A cleared event of `type` at `offset` at the end of the list; null when the list is full. */
+    Steinberg::Vst::Event* Append(Steinberg::uint16 type, Steinberg::int32 offset);
+
     std::vector<Steinberg::Vst::Event> mEvents;
     Steinberg::int32 mCount = 0;
 };

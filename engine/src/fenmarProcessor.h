@@ -186,7 +186,6 @@ private:
     float mTempo = 120.0f;
     uint8_t mPlaying = 0;
     bool mReferenceControl = false;
-    float mMatrixRate = 0.0f; ///< the sample rate the matrix last applied its destinations at
 
     // Note state read by the modulation sources.
     std::array<float, 128> mKeyPressure {};

@@ -184,12 +184,7 @@ void fenmarProcessor::EvaluateMatrix() noexcept
         mMatrix.Evaluate();
         return;
     }
-    // A new rate means a set-up re-applied every parameter over the modulated destinations.
-    if (mSampleRate != mMatrixRate)
-    {
-        mMatrixRate = mSampleRate;
-        mMatrix.Invalidate();
-    }
+    // Parameter changes and set-up (which re-applies every parameter) invalidate the matrix.
     mMatrix.Update();
 }
 
